@@ -1,0 +1,210 @@
+// ordavex-cli: replays a scenario without a window, on the same code and the same raster panels
+// as the window, and makes scenario files.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/layout.h"
+#include "app/qt_panel.h"
+#include "app/scenario_app.h"
+#include "observer/input_error.h"
+#if ORDAVEX_HAVE_GENERATOR
+#include "generator/generate_command.h"
+#endif
+
+namespace {
+
+using namespace ordavex;
+
+struct RunOptions {
+  int scenario = 1;
+  std::string dir;
+  bool noContinuous = false;
+  bool saveImages = false;
+  bool noDraw = false;
+  std::string trace;
+  int threads = 0;
+};
+
+// Shortest text that reads back to the same double.
+std::string Exact(double v) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, result.ptr);
+}
+
+class StringSink final : public ReportSink {
+ public:
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override { text_ = text; }
+
+ private:
+  std::string text_;
+};
+
+int Run(const RunOptions& options) {
+  if (!options.dir.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(options.dir, ec);
+    if (ec) {
+      std::cerr << "ordavex-cli: cannot enter directory \"" << options.dir << "\": " << ec.message()
+                << '\n';
+      return 1;
+    }
+  }
+
+  std::vector<std::unique_ptr<QtPanel>> owned;
+  std::array<Panel*, kFrameCount> panels{};
+  if (!options.noDraw) {
+    for (std::size_t i = 0; i < kFrameCount; ++i) {
+      owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
+      panels[i] = owned.back().get();
+    }
+  }
+  StringSink memo;
+  ScenarioApp app(panels, &memo);
+  app.SetThreads(options.threads);
+  app.continuous = !options.noContinuous;
+  app.saveImages = options.saveImages;
+
+  std::ofstream trace;
+  if (!options.trace.empty()) {
+    trace.open(options.trace, std::ios::binary | std::ios::trunc);
+    if (!trace) {
+      std::cerr << "ordavex-cli: cannot write the trace file \"" << options.trace << "\"\n";
+      return 1;
+    }
+    trace << "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,"
+             "truth_x,truth_y,contains\n";
+  }
+
+  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  int steps = 0;
+  int withEstimate = 0;
+  int containing = 0;
+  double sumWidthX = 0.0;
+  double sumWidthY = 0.0;
+  int lastPercent = -1;
+
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    app.RunScenarioCommand(options.scenario, [&](int k, const StepOutcome& outcome) {
+      ++steps;
+      const auto r = static_cast<std::size_t>(k);
+      const double tx = app.data.posX[r];
+      const double ty = app.data.posY[r];
+      const bool estimate = outcome.paved && !IsEmpty(outcome.estimate);
+      bool contains = false;
+      if (estimate) {
+        const box& e = outcome.estimate;
+        contains = e[1].inf <= tx && tx <= e[1].sup && e[2].inf <= ty && ty <= e[2].sup;
+        ++withEstimate;
+        containing += contains ? 1 : 0;
+        sumWidthX += Width(e[1]);
+        sumWidthY += Width(e[2]);
+      }
+      if (trace.is_open()) {
+        trace << k << ',' << Exact(app.ctx.t) << ',' << Exact(app.obs.bk);
+        for (int i = 1; i <= 4; ++i) {
+          if (estimate) {
+            trace << ',' << Exact(outcome.estimate[i].inf) << ',' << Exact(outcome.estimate[i].sup);
+          } else {
+            trace << ",,";
+          }
+        }
+        trace << ',' << Exact(tx) << ',' << Exact(ty) << ',';
+        if (estimate) {
+          trace << (contains ? '1' : '0');
+        }
+        trace << '\n';
+      }
+      if (progress) {
+        const int total = app.data.recordCount - 3;
+        const int percent = total > 0 ? (100 * k) / total : 100;
+        if (percent != lastPercent) {
+          lastPercent = percent;
+          std::fprintf(stderr, "\rscenario %d: step %d of %d (%d%%)", options.scenario, k, total,
+                       percent);
+        }
+      }
+    });
+  } catch (const InputError& e) {
+    if (progress) {
+      std::fputc('\n', stderr);
+    }
+    std::cerr << "ordavex-cli: " << e.what() << '\n';
+    return 1;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (progress) {
+    std::fputc('\n', stderr);
+  }
+  for (const std::string& name : app.unsavedFiles) {
+    std::cerr << "ordavex-cli: warning: could not write \"" << name << "\"\n";
+  }
+
+  std::printf("scenario %d: %d steps, %d with an estimate", options.scenario, steps, withEstimate);
+  if (withEstimate > 0) {
+    std::printf(", true position inside in %d (%.1f%%), mean width x %.4g, y %.4g", containing,
+                100.0 * containing / withEstimate, sumWidthX / withEstimate,
+                sumWidthY / withEstimate);
+  }
+  std::printf("; %.2f s (%d paving threads)\n", seconds, app.Threads());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Ordavex command-line tools: headless scenario replay and scenario generation",
+               "ordavex-cli"};
+  cli.require_subcommand(1);
+
+  RunOptions run;
+  CLI::App* runCommand = cli.add_subcommand(
+      "run",
+      "Replay scenario N (\"dataN.txt\" with \"observer.txt\") as a click on its button "
+      "does, writing \"info.txt\" and the bitmaps in the working directory");
+  runCommand->add_option("N", run.scenario, "Scenario number")->required()->check(CLI::Range(1, 3));
+  runCommand->add_option("--dir", run.dir, "Work in this directory instead of the current one");
+  runCommand->add_flag("--no-continuous", run.noContinuous,
+                       "Uncheck \"Continuous\": detailed drawing every 50th step from step 100");
+  runCommand->add_flag("--save-images", run.saveImages,
+                       "Check \"Save images\": save the zoom panel of every shown step");
+  runCommand->add_flag("--no-draw", run.noDraw,
+                       "Skip all drawing and bitmaps (log and trace stay)");
+  runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file");
+  runCommand
+      ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
+      ->check(CLI::NonNegativeNumber);
+
+#if ORDAVEX_HAVE_GENERATOR
+  GeneratorOptions generateOptions;
+  CLI::App* generateCommand = AddGenerateCommand(cli, generateOptions);
+#endif
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (runCommand->parsed()) {
+    return Run(run);
+  }
+#if ORDAVEX_HAVE_GENERATOR
+  if (generateCommand->parsed()) {
+    return RunGenerateCommand(generateOptions);
+  }
+#endif
+  return 2;
+}

@@ -1,0 +1,146 @@
+#include "app/scenario_app.h"
+
+#include <fstream>
+
+#include "observer/input_error.h"
+
+namespace ordavex {
+
+namespace {
+
+constexpr double kSpeedError = 0.1;
+constexpr double kHeadingError = 0.01;
+constexpr double kBearingError = 0.02;
+constexpr double kReferenceRadius = 0.1;
+// Every flag passed to the step marks the measurement as an outlier for the report's count.
+constexpr int kStepFlag = 0;
+
+}  // namespace
+
+ScenarioApp::ScenarioApp(const std::array<Panel*, kFrameCount>& panels, ReportSink* memo)
+    : panels_(panels), paver_(std::make_unique<Paver>(0)) {
+  ctx.memo = memo;
+  ctx.paver = paver_.get();
+  try {
+    obs = observer(ReadObserverSettings(), ctx.inlierProbability);
+  } catch (const InputError& e) {
+    startupError_ = e.what();
+  }
+}
+
+ScenarioApp::~ScenarioApp() = default;
+
+void ScenarioApp::SetThreads(int threads) {
+  paver_ = std::make_unique<Paver>(threads);
+  ctx.paver = paver_.get();
+}
+
+void ScenarioApp::RunScenarioCommand(int n, const StepHook& hook) {
+  ScenarioData loaded = ReadScenarioFile("data" + std::to_string(n) + ".txt");
+  const ObserverSettings settings = ReadObserverSettings();
+  Adopt(std::move(loaded));
+  Replay(n, settings, hook);
+}
+
+void ScenarioApp::LoadScenario(const std::string& fileName) {
+  Adopt(ReadScenarioFile(fileName));
+}
+
+void ScenarioApp::RunScenario(int scenarioNumber, const StepHook& hook) {
+  Replay(scenarioNumber, ReadObserverSettings(), hook);
+}
+
+void ScenarioApp::Adopt(ScenarioData loaded) {
+  data = std::move(loaded);
+  ctx.t = 0.0;
+  ctx.dt = data.dt;
+  ctx.landmark = {data.xLandmark, data.yLandmark};
+  ctx.inlierProbability = 0.9;
+
+  const double T = static_cast<double>(data.recordCount) * data.dt;
+  struct Range {
+    double xmin, xmax, ymin, ymax;
+  };
+  const std::array<Range, kFrameCount> ranges{{
+      {-5, 25, -10, 20},
+      {-5, 25, -10, 20},
+      {-5, 25, -10, 20},
+      {-20, 20, -20, 20},
+      {0, T, 0, 16},
+      {0, T, -5, 25},
+      {0, T, -10, 20},
+      {0, T, -3, 3},
+      {0, T, -1, 5},
+      {-5, 25, -10, 20},
+      {0, T, 0, 120},
+  }};
+  for (std::size_t i = 0; i < kFrameCount; ++i) {
+    const Range& r = ranges[i];
+    ctx.frames[i] = Repere(panels_[i], r.xmin, r.xmax, r.ymin, r.ymax);
+  }
+}
+
+void ScenarioApp::Save(int panel, const std::string& fileName) {
+  Panel* p = panels_[static_cast<std::size_t>(panel)];
+  if (p != nullptr && !p->SaveToFile(fileName)) {
+    unsavedFiles.push_back(fileName);
+  }
+}
+
+void ScenarioApp::Replay(int N, const ObserverSettings& settings, const StepHook& hook) {
+  unsavedFiles.clear();
+  // A log that cannot be opened loses its lines; the run goes on.
+  std::ofstream log("info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+  log << "D\xE9"
+         "but"
+      << '\n';
+
+  obs = observer(settings, ctx.inlierProbability);
+  obs.Reset();
+  k = 0;
+  ctx.frames[9].Clear();
+  ctx.frames[0].Clear();
+
+  const Landmark landmark = ctx.landmark;
+  while (data.recordCount - 3 > k) {
+    k = k + 1;
+    ctx.t = ctx.t + ctx.dt;
+    ctx.showStep = continuous ? true : (k % 50 == 0 && k > 50);
+    const auto r = static_cast<std::size_t>(k);
+    const interval speed = interval(data.speed[r]) + interval(-kSpeedError, kSpeedError);
+    const interval heading = interval(data.heading[r]) + interval(-kHeadingError, kHeadingError);
+    const interval bearing = interval(data.bearing[r]) + interval(-kBearingError, kBearingError);
+    const StepOutcome outcome =
+        obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);
+    ctx.frames[9].DrawDisc(data.refX[r], data.refY[r], kReferenceRadius, kGrey, kGrey, 1);
+    if (ctx.showStep) {
+      log << "k = " << k << '\n';
+      for (std::size_t f : {std::size_t{0}, std::size_t{3}}) {
+        ctx.frames[f].DrawEllipse(data.refX[r], data.refY[r], data.ellipseA[r], data.ellipseB[r],
+                                  data.ellipseC[r], kBlack, kSolid, 1);
+      }
+      DrawVehicle(ctx.frames[0], landmark, data.posX[r], data.posY[r], data.heading[r], 1);
+      DrawVehicle(ctx.frames[3], landmark, data.posX[r], data.posY[r], data.heading[r], 2);
+      DrawVehicle(ctx.frames[9], landmark, data.posX[r], data.posY[r], data.heading[r], 1);
+      ctx.frames[0].Refresh();
+      ctx.frames[3].Refresh();
+      if (continuous) {
+        ctx.frames[0].Clear();
+      }
+      if (saveImages) {
+        Save(3, "scenario" + std::to_string(N) + "zoom" + std::to_string(k) + ".bmp");
+      }
+    }
+    if (hook) {
+      hook(k, outcome);
+    }
+  }
+
+  Save(0, "scenario" + std::to_string(N) + "all50.bmp");
+  Save(9, "scenario" + std::to_string(N) + "all.bmp");
+  log << "k = " << k << '\n';
+  log << "t = " << ctx.t << '\n';
+  log << "dt = " << ctx.dt << '\n';
+}
+
+}  // namespace ordavex

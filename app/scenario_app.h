@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scenario_data.h"
+#include "draw/panel.h"
+#include "observer/context.h"
+#include "observer/observer.h"
+#include "observer/paving.h"
+
+namespace ordavex {
+
+// Called after every step of a run, with the step's index and what the observer's step did.
+using StepHook = std::function<void(int k, const StepOutcome& outcome)>;
+
+// The application's state, as the main window holds it: the frames bound to the eleven panels,
+// the loaded scenario, the step index, the observer and the two display options. The window and
+// the headless runner both drive it.
+class ScenarioApp {
+ public:
+  // panels[i] is the panel of frames[i]; a null panel draws nothing and saves no bitmap. Reads
+  // "observer.txt" from the working directory; a failure is kept in StartupError(), not thrown.
+  ScenarioApp(const std::array<Panel*, kFrameCount>& panels, ReportSink* memo);
+  ~ScenarioApp();
+  ScenarioApp(const ScenarioApp&) = delete;
+  ScenarioApp& operator=(const ScenarioApp&) = delete;
+
+  // Threads of the paving (< 1: all cores; 1: the plain sequential paving). The results do not
+  // depend on it.
+  void SetThreads(int threads);
+  int Threads() const { return paver_->Threads(); }
+
+  // Empty when the settings file was read at construction; else the message.
+  const std::string& StartupError() const { return startupError_; }
+
+  // A click on scenario button n: reads "data<n>.txt" and "observer.txt", then loads the
+  // scenario and replays it to the end. Throws InputError before changing anything when either
+  // file is unusable.
+  void RunScenarioCommand(int n, const StepHook& hook = {});
+
+  // Replaces the scenario data by a file's (t := 0, inlierProbability := 0.9, frames set up).
+  // Throws InputError and keeps the previous data when the file is unusable.
+  void LoadScenario(const std::string& fileName);
+  // Replays the loaded scenario with a freshly read observer; throws InputError before starting
+  // when the settings file is unusable.
+  void RunScenario(int scenarioNumber, const StepHook& hook = {});
+
+  // The check items "Continuous" and "Save images".
+  bool continuous = true;
+  bool saveImages = false;
+
+  ScenarioContext ctx;
+  ScenarioData data;
+  int k = 0;
+  observer obs;
+  // Bitmaps of the last run that could not be written.
+  std::vector<std::string> unsavedFiles;
+
+ private:
+  void Adopt(ScenarioData loaded);
+  void Replay(int scenarioNumber, const ObserverSettings& settings, const StepHook& hook);
+  void Save(int panel, const std::string& fileName);
+
+  std::array<Panel*, kFrameCount> panels_;
+  std::string startupError_;
+  std::unique_ptr<Paver> paver_;
+};
+
+}  // namespace ordavex

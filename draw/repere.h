@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+#include "draw/panel.h"
+#include "interval/box.h"
+#include "interval/interval.h"
+
+namespace ordavex {
+
+// Frame mapping a rectangle of world coordinates onto one picture panel. A small value: copying
+// it copies both ranges and the (non-owned) panel pointer.
+class Repere {
+ public:
+  interval yRange;
+  interval xRange;
+  Panel* image = nullptr;
+
+  // Both ranges empty, no panel: drawing into it does nothing.
+  Repere() = default;
+  // A zero-width range [v, v] becomes [v, 2v] (or [2v, v] for v < 0); the bounds may come in
+  // either order.
+  Repere(Panel* image, double xmin, double xmax, double ymin, double ymax);
+
+  // Unconverted pixel column and row of a world coordinate (single-precision scale and offset).
+  double px(double x) const;
+  double py(double y) const;
+
+  void Clear();
+  // Paints components 1 and 2 of X; nothing at all when X is empty.
+  void DrawBox(const box& X, Colour brushColour, Colour penColour, int brushStyle, int penWidth);
+  void DrawDisc(double cx, double cy, double r, Colour brushColour, Colour penColour,
+                int penWidth);
+  // The image of the unit circle under [[a, b], [b, c]], moved to (cx, cy), in 64 segments.
+  void DrawEllipse(double cx, double cy, double a, double b, double c, Colour penColour,
+                   int penStyle, int penWidth);
+  // Filled dot of radius r pixels.
+  void DrawPoint(double x, double y, Colour colour, double r);
+  // Skipped (pen still moved to the start) when |px(x2)| + |py(y2)| >= 10000; pen width 1 after.
+  void DrawLine(double x1, double y1, double x2, double y2, Colour penColour, int penStyle,
+                int penWidth);
+  // Open chain through the points in order.
+  void DrawPolyline(const std::vector<double>& X, const std::vector<double>& Y, Colour penColour,
+                    int penWidth);
+
+  // Refreshes the panel, if any.
+  void Refresh();
+};
+
+}  // namespace ordavex

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "interval/box.h"
+#include "interval/interval.h"
+
+namespace ordavex {
+
+// One bound of a listed interval: side +1 opens an interval, -1 closes it. Ordered by value only.
+struct borne {
+  double value = 0.0;
+  int side = 0;
+
+  borne() = default;
+  borne(double v, int s) : value(v), side(s) {}
+};
+
+inline bool operator<(const borne& a, const borne& b) {
+  return a.value < b.value;
+}
+
+// Narrows X (non-empty) to the hull of its points covered by at least p of the listed intervals;
+// empty when no such point exists. Bornes of equal value keep their creation order (stable sort),
+// so an upper bound listed before an equal lower bound closes first. The emptiness flags of the
+// listed intervals are not consulted: each contributes its stored bounds.
+void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list);
+// Same, with a caller-provided scratch vector so that repeated calls do not allocate.
+void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
+                         std::vector<borne>& scratch);
+
+// Box form: each component i of X, in increasing order, is narrowed with the i-th components of
+// the listed boxes.
+void RelaxedIntersection(box& X, int p, const std::vector<box>& list);
+
+}  // namespace ordavex

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "draw/repere.h"
+#include "draw/vehicle.h"
+
+namespace ordavex {
+
+// Where the report's text goes (the window's memo, or a string for the headless runner).
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  virtual std::string Text() const = 0;
+  virtual void SetText(const std::string& text) = 0;
+  // Shows the text at once.
+  virtual void Refresh() {}
+};
+
+class Paver;
+
+inline constexpr int kFrameCount = 11;
+
+// What the estimator reads of the running scenario: its time, time step and landmark, the
+// display flag of the current step, the probability that a measurement is correct, the drawing
+// frames of the eleven panels (frames[i] on Image(i + 1), frames[10] on the curve panel) and the
+// report sink. A frame without a panel draws nothing; a null memo drops the report text. `paver`
+// keeps the paving's working memory (and threads) between steps; when null each paving makes a
+// temporary single-threaded one.
+struct ScenarioContext {
+  double t = 0.0;
+  double dt = 0.0;
+  Landmark landmark;
+  bool showStep = false;
+  double inlierProbability = 0.0;
+  std::array<Repere, kFrameCount> frames;
+  ReportSink* memo = nullptr;
+  Paver* paver = nullptr;
+};
+
+}  // namespace ordavex

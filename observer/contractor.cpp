@@ -1,0 +1,104 @@
+#include "observer/contractor.h"
+
+#include <span>
+
+#include "interval/trigonometry.h"
+#include "observer/observer.h"
+
+namespace ordavex {
+
+void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
+                    const interval& y, const interval& th, const interval& v, double u1, double u2,
+                    double dt) {
+  x1 = x + (dt * Cos(th)) * v;
+  y1 = y + (dt * Sin(th)) * v;
+  th1 = th + interval(dt * u1);
+  v1 = v + interval(dt * u2);
+}
+
+void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
+                     const interval& v1, interval& x, interval& y, interval& th, interval& v,
+                     double u1, double u2, double dt) {
+  th = th1 - interval(dt * u1);
+  v = v1 - interval(dt * u2);
+  x = x1 - (dt * Cos(th)) * v;
+  y = y1 - (dt * Sin(th)) * v;
+}
+
+void ContractBearing(interval& x, interval& y, interval& th, interval& b,
+                     const Landmark& landmark) {
+  interval alpha = b + th;
+  interval s = Sin(alpha);
+  interval c = Cos(alpha);
+  const interval o = landmark.y * c - landmark.x * s;
+  x = x & ((c * y - o) / s);
+  y = y & ((o + s * x) / c);
+  c = c & ((o + s * x) / y);
+  s = s & ((c * y - o) / x);
+  Csin(s, alpha, -1);
+  Ccos(c, alpha, -1);
+  Cplus(alpha, b, th, -1);
+}
+
+void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
+                          ContractWorkspace& ws) {
+  const int m = obs.m;
+  const auto n = static_cast<std::size_t>(m);
+  ws.B.resize(n);
+  ws.C.resize(n);
+  const double* U1 = obs.turnRateWindow.data();
+  const double* U2 = obs.accelerationWindow.data();
+  const interval* Y = obs.bearingWindow.data();
+  std::vector<box>& B = ws.B;
+
+  B[n - 1] = X;
+  for (int k = m - 2; k >= 0; --k) {
+    box& later = B[static_cast<std::size_t>(k + 1)];
+    box& earlier = B[static_cast<std::size_t>(k)];
+    earlier = box(4);
+    PredictBackward(later[1], later[2], later[3], later[4], earlier[1], earlier[2], earlier[3],
+                    earlier[4], U1[k], U2[k], dt);
+  }
+
+  for (int i = 0; i < m; ++i) {
+    const box& Bi = B[static_cast<std::size_t>(i)];
+    interval x = Bi[1];
+    interval y = Bi[2];
+    interval th = Bi[3];
+    interval v = Bi[4];
+    interval b = Y[i];
+    ContractBearing(x, y, th, b, landmark);
+    for (int j = i; j <= m - 2; ++j) {
+      interval x1, y1, th1, v1;
+      PredictForward(x1, y1, th1, v1, x, y, th, v, U1[j], U2[j], dt);
+      const box& next = B[static_cast<std::size_t>(j + 1)];
+      x = x1 & next[1];
+      y = y1 & next[2];
+      th = th1 & next[3];
+      v = v1 & next[4];
+    }
+    box& Ci = ws.C[static_cast<std::size_t>(i)];
+    Ci = X;
+    Ci[1] = x;
+    Ci[2] = y;
+    Ci[3] = th;
+    Ci[4] = v;
+  }
+
+  // Box form of the relaxed intersection, one component at a time, over the reused column.
+  const int p = m - obs.q;
+  ws.column.resize(n);
+  for (int comp = 1; comp <= X.Size(); ++comp) {
+    for (std::size_t j = 0; j < n; ++j) {
+      ws.column[j] = ws.C[j][comp];
+    }
+    RelaxedIntersection(X[comp], p, std::span<const interval>(ws.column), ws.bornes);
+  }
+}
+
+void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X) {
+  ContractWorkspace ws;
+  ContractMeasurements(obs, dt, landmark, X, ws);
+}
+
+}  // namespace ordavex

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <istream>
+#include <string>
+
+namespace ordavex {
+
+// Reads the value lines of the scenario and settings files: whole lines, with the line end (and
+// a carriage return before it) removed; a line whose first or second character is '%' is a
+// comment and is skipped. Counts physical lines so that errors can name them.
+class DataLineReader {
+ public:
+  DataLineReader(std::istream& in, std::string fileName)
+      : in_(in), fileName_(std::move(fileName)) {}
+
+  // Next value line into `line`; false at the end of the file (or on a read error), leaving
+  // `line` as it was.
+  bool ReadDataLine(std::string& line);
+
+  // Physical number (1-based) of the last line read, comments included.
+  int LineNumber() const { return lineNumber_; }
+  const std::string& FileName() const { return fileName_; }
+
+  // "file:line: what" for the last line read.
+  std::string Where(const std::string& what) const;
+
+ private:
+  std::istream& in_;
+  std::string fileName_;
+  int lineNumber_ = 0;
+};
+
+// Parses the number at the start of a line as "%lf" would (leading white space skipped, anything
+// after the number ignored), without depending on the C locale. False when the line holds no
+// number; `value` may then be infinite or NaN only if the text says so (callers reject those).
+bool ScanDouble(const std::string& line, double& value, std::size_t* end = nullptr);
+// Same for "%d"; false also when the number lies outside the int range.
+enum class ScanIntResult { kOk, kNoNumber, kOutOfRange };
+ScanIntResult ScanInt(const std::string& line, int& value);
+
+}  // namespace ordavex

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "interval/box.h"
+#include "interval/interval.h"
+#include "observer/context.h"
+
+namespace ordavex {
+
+// The twelve values of the settings file "observer.txt".
+struct ObserverSettings {
+  int m = 0;
+  int q = 0;
+  int reserved = 0;
+  int bisectionLimit = 0;
+  std::array<double, 8> initialBounds{};
+};
+
+// Reads and checks a settings file; throws InputError naming the file and line on a missing
+// file, a missing or malformed value, m < 1, q < 0, q >= m, an m too large for the binomial tail,
+// or a bound that is not finite.
+ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.txt");
+
+// What one step did, for the trace: whether the paving ran and the box it returned (before the
+// prediction).
+struct StepOutcome {
+  bool paved = false;
+  box estimate;
+};
+
+// The estimator: settings, sliding windows of the last m steps (oldest first), tracks of recent
+// estimates, the state box and the confidence numbers.
+class observer {
+ public:
+  int m = 0;
+  int q = 0;
+  int reserved = 0;
+  int bisectionLimit = 0;
+  std::array<double, 8> initialBounds{};
+  box initialBox;
+  std::vector<double> turnRateWindow;
+  std::vector<double> accelerationWindow;
+  std::vector<interval> bearingWindow;
+  std::vector<int> inlierFlagWindow;
+  std::vector<double> xTrack;
+  std::vector<double> yTrack;
+  std::vector<double> headingTrack;
+  box stateBox;
+  double alpha_bk = 1.0;
+  double bk = 1.0;
+
+  // Dimension-0 boxes and no settings; only useful as a placeholder before a valid observer is
+  // assigned.
+  observer() = default;
+  // The prior box from the settings, stateBox of four empty components, alpha_bk and bk from the
+  // binomial tail with the given probability that a measurement is correct.
+  observer(const ObserverSettings& settings, double inlierProbability);
+
+  // Empties the tracks; stateBox := initialBox. Windows, alpha_bk and bk are kept.
+  void Reset();
+  // One time step (measurement intervals already widened).
+  StepOutcome Step(ScenarioContext& ctx, double u1, double u2, interval bearing, int flag,
+                   interval heading, interval speed);
+  // Rewrites the memo and plots the four curve points.
+  void Report(ScenarioContext& ctx) const;
+  // Appends the pose to the tracks (keeping the last m + 1) and redraws the pose panel.
+  void Display(ScenarioContext& ctx, double x, double y, double heading);
+};
+
+}  // namespace ordavex

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "interval/box.h"
+#include "observer/context.h"
+#include "observer/contractor.h"
+
+namespace ordavex {
+
+class observer;
+
+// Runs the outlier-tolerant paving and keeps its working memory between calls. With more than
+// one thread, the boxes waiting in the queue are contracted concurrently; every decision (drop,
+// bisect, keep and draw) is still taken in first-in first-out order on the calling thread, so
+// the result and the drawings are the same as with one thread.
+class Paver {
+ public:
+  // threads < 1 means all cores.
+  explicit Paver(int threads = 1);
+  ~Paver();
+  Paver(const Paver&) = delete;
+  Paver& operator=(const Paver&) = delete;
+
+  int Threads() const { return threads_; }
+
+  // Refines X0: contracts boxes to a fixed point (a step smaller than 0.1 stops it), bisects
+  // them while the budget lasts (counter <= bisectionLimit), keeps (and on shown steps draws in
+  // frames 0 and 3) what survives, and returns the hull of the kept boxes: EmptyBox(0) when none
+  // survives, a copy of X0 when X0 is empty.
+  box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
+
+ private:
+  struct Parallel;
+  void ContractBatch(const observer& obs, double dt, const Landmark& landmark, std::size_t first,
+                     std::size_t last);
+
+  int threads_ = 1;
+  std::vector<box> queue_;
+  std::vector<box> kept_;
+  ContractWorkspace ws_;
+  std::unique_ptr<Parallel> parallel_;
+};
+
+// One paving with a temporary, single-threaded Paver.
+box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
+
+}  // namespace ordavex

@@ -1,0 +1,84 @@
+#include <climits>
+#include <cmath>
+#include <fstream>
+
+#include "observer/data_line.h"
+#include "observer/input_error.h"
+#include "observer/observer.h"
+
+namespace ordavex {
+
+namespace {
+
+constexpr const char* kValueNames[12] = {
+    "m (window length)",       "q (tolerated outliers)", "the reserved integer",
+    "bisectionLimit",          "the x lower bound",      "the x upper bound",
+    "the y lower bound",       "the y upper bound",      "the heading lower bound",
+    "the heading upper bound", "the speed lower bound",  "the speed upper bound"};
+
+std::string Quoted(const std::string& line) {
+  constexpr std::size_t kShown = 40;
+  return "\"" + (line.size() > kShown ? line.substr(0, kShown) + "..." : line) + "\"";
+}
+
+}  // namespace
+
+ObserverSettings ReadObserverSettings(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    throw InputError(fileName + ": cannot open the settings file");
+  }
+  DataLineReader reader(in, fileName);
+  ObserverSettings s;
+  int* const ints[4] = {&s.m, &s.q, &s.reserved, &s.bisectionLimit};
+  int lines[12] = {};
+  std::string line;
+  for (int i = 0; i < 12; ++i) {
+    if (!reader.ReadDataLine(line)) {
+      throw InputError(fileName + ": the file ends after " + std::to_string(i) +
+                       " of its 12 value lines; " + kValueNames[i] + " is missing");
+    }
+    lines[i] = reader.LineNumber();
+    if (i < 4) {
+      switch (ScanInt(line, *ints[i])) {
+        case ScanIntResult::kOk:
+          break;
+        case ScanIntResult::kNoNumber:
+          throw InputError(reader.Where("expected an integer for " + std::string(kValueNames[i]) +
+                                        ", found " + Quoted(line)));
+        case ScanIntResult::kOutOfRange:
+          throw InputError(reader.Where(std::string(kValueNames[i]) +
+                                        " lies outside the int range: " + Quoted(line)));
+      }
+    } else {
+      double& value = s.initialBounds[static_cast<std::size_t>(i - 4)];
+      if (!ScanDouble(line, value)) {
+        throw InputError(reader.Where("expected a number for " + std::string(kValueNames[i]) +
+                                      ", found " + Quoted(line)));
+      }
+      if (!std::isfinite(value)) {
+        throw InputError(
+            reader.Where(std::string(kValueNames[i]) + " is not a finite number: " + Quoted(line)));
+      }
+    }
+  }
+  const auto at = [&](int i) { return fileName + ":" + std::to_string(lines[i]) + ": "; };
+  if (s.m < 1) {
+    throw InputError(at(0) + "m must be at least 1, is " + std::to_string(s.m));
+  }
+  // The binomial tail forms 2m as an int.
+  if (s.m > INT_MAX / 2) {
+    throw InputError(at(0) + "m is too large (at most " + std::to_string(INT_MAX / 2) + "), is " +
+                     std::to_string(s.m));
+  }
+  if (s.q < 0) {
+    throw InputError(at(1) + "q must not be negative, is " + std::to_string(s.q));
+  }
+  if (s.q >= s.m) {
+    throw InputError(at(1) + "q must be less than m (" + std::to_string(s.m) + "), is " +
+                     std::to_string(s.q));
+  }
+  return s;
+}
+
+}  // namespace ordavex

@@ -1,0 +1,101 @@
+#include "interval/trigonometry.h"
+#include "observer/contractor.h"
+#include "observer/observer.h"
+#include "observer/paving.h"
+
+namespace ordavex {
+
+namespace {
+
+constexpr double kProcessNoise = 0.02;
+constexpr double kDotRadius = 0.1;
+
+template <typename T>
+void PopFront(std::vector<T>& window) {
+  if (!window.empty()) {
+    window.erase(window.begin());
+  }
+}
+
+}  // namespace
+
+StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval bearing, int flag,
+                           interval heading, interval speed) {
+  StepOutcome outcome;
+  bk = bk * alpha_bk;
+  if (IsEmpty(stateBox)) {
+    return outcome;
+  }
+
+  turnRateWindow.push_back(u1);
+  accelerationWindow.push_back(u2);
+  bearingWindow.push_back(bearing);
+  inlierFlagWindow.push_back(flag);
+  if (turnRateWindow.size() > static_cast<std::size_t>(m)) {
+    PopFront(turnRateWindow);
+    PopFront(accelerationWindow);
+    PopFront(bearingWindow);
+    PopFront(inlierFlagWindow);
+  }
+
+  Report(ctx);
+
+  if (turnRateWindow.size() != static_cast<std::size_t>(m)) {
+    return outcome;
+  }
+
+  // Heading measurement, through its sine and cosine.
+  interval& th = stateBox[3];
+  interval S = Sin(th) & Sin(heading);
+  Csin(S, th, -1);
+  interval C = Cos(th) & Cos(heading);
+  Ccos(C, th, -1);
+
+  stateBox[4] = stateBox[4] & speed;
+
+  // The zoom panel shows a square of half-side r around the estimate.
+  const double r = Width(stateBox);
+  const double cx = Center(stateBox[1]);
+  const double cy = Center(stateBox[2]);
+  Repere& zoom = ctx.frames[3];
+  zoom = Repere(zoom.image, cx - r, cx + r, cy - r, cy + r);
+  zoom.Clear();
+
+  if (ctx.paver != nullptr) {
+    stateBox = ctx.paver->Pave(*this, ctx, stateBox, bisectionLimit);
+  } else {
+    stateBox = Pave(*this, ctx, stateBox, bisectionLimit);
+  }
+  outcome.paved = true;
+  outcome.estimate = stateBox;
+
+  DrawLandmark(ctx.frames[9], ctx.landmark);
+
+  if (IsEmpty(stateBox)) {
+    return outcome;
+  }
+
+  Display(ctx, Center(stateBox[1]), Center(stateBox[2]), Center(stateBox[3]));
+  ctx.frames[9].DrawDisc(Center(stateBox[1]), Center(stateBox[2]), kDotRadius, kBlack, kBlack, 1);
+  for (int i = 1; i <= 4; ++i) {
+    PlotInterval(ctx.frames[static_cast<std::size_t>(4 + i)], ctx.t, stateBox[i], kGrey);
+  }
+
+  // Prediction of the next state box, widened by the process noise and clipped to the prior
+  // domain in x, y and speed (the heading is never clipped).
+  box P(4);
+  PredictForward(P[1], P[2], P[3], P[4], stateBox[1], stateBox[2], stateBox[3], stateBox[4], u1, u2,
+                 ctx.dt);
+  box N(4);
+  for (int i = 1; i <= 4; ++i) {
+    N[i] = ctx.dt * interval(-kProcessNoise, kProcessNoise);
+  }
+  P = P + N;
+  P[1] = P[1] & initialBox[1];
+  P[2] = P[2] & initialBox[2];
+  P[4] = P[4] & initialBox[4];
+  stateBox = P;
+  return outcome;
+}
+
+}  // namespace ordavex

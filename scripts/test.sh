@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the project and runs the whole test suite, first in the release build, then under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Pass --quick to skip the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+scripts/deps.sh
+
+jobs=$(nproc)
+presets=(release)
+[ "$quick" -eq 1 ] || presets+=(sanitize)
+for preset in "${presets[@]}"; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset tests"
+  ctest --preset "$preset" -j "$jobs"
+done

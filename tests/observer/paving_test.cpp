@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "observer/paving.h"
+#include "tests/observer/estimator_fixture.h"
+#include "tests/support/recording_panel.h"
+
+namespace ordavex {
+namespace {
+
+using namespace testing;
+
+class PavingTest : public ::testing::Test {
+ protected:
+  PavingTest() {
+    ctx.frames[0] = Repere(&whole, -5, 25, -10, 20);
+    ctx.frames[3] = Repere(&zoom, -20, 20, -20, 20);
+    ctx.showStep = true;
+  }
+
+  // The state at step 3 of the straight-line vehicle, wide in x and y.
+  box Start() const {
+    box X(4);
+    X[1] = interval(-1, 2);
+    X[2] = interval(-1, 1);
+    X[3] = interval(-0.01, 0.01);
+    X[4] = interval(0.9, 1.1);
+    return X;
+  }
+
+  observer Filled(int m, int q, int limit) const {
+    observer obs(Settings(m, q, limit), 0.9);
+    FillWindows(obs, m);
+    return obs;
+  }
+
+  RecordingPanel whole;
+  RecordingPanel zoom{321, 321};
+  ScenarioContext ctx = Context();
+};
+
+TEST_F(PavingTest, EmptyStateIsReturnedAsItIsWithoutDrawing) {
+  const observer obs = Filled(3, 1, 5);
+  box X0 = Start();
+  X0[2] = interval();
+  const box result = Pave(obs, ctx, X0, 5);
+  EXPECT_EQ(result.Size(), 4);
+  EXPECT_TRUE(IsEmpty(result));
+  EXPECT_TRUE(whole.Calls().empty());
+}
+
+TEST_F(PavingTest, BudgetGivesLimitPlusOneBisectionsAndKeepsTheRest) {
+  // A bearing that allows every direction: the contractor narrows nothing and empties nothing,
+  // so every bisection adds exactly one kept box and the hull is the start box again.
+  for (int limit : {-3, -1, 0, 1, 6}) {
+    observer obs = Filled(1, 0, limit);
+    obs.bearingWindow[0] = interval(-4, 4);
+    whole.ClearLog();
+    const box result = Pave(obs, ctx, Start(), limit);
+    const std::size_t bisections = static_cast<std::size_t>(limit < 0 ? 0 : limit + 1);
+    EXPECT_EQ(whole.Count(CallKind::Rectangle), bisections + 1) << limit;
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_EQ(result[i].inf, Start()[i].inf) << limit;
+      EXPECT_EQ(result[i].sup, Start()[i].sup) << limit;
+    }
+  }
+}
+
+TEST_F(PavingTest, RealWindowKeepsTheTruth) {
+  for (int limit : {-1, 0, 3, 20}) {
+    const observer obs = Filled(3, 1, limit);
+    const box result = Pave(obs, ctx, Start(), limit);
+    ASSERT_FALSE(IsEmpty(result)) << limit;
+    EXPECT_TRUE(Contains(result, 2 * kDt, 0, 0, 1)) << limit;
+  }
+}
+
+TEST_F(PavingTest, KeptBoxesAreDrawnSilverWithAGreyOutlineInBothFrames) {
+  const observer obs = Filled(3, 1, 2);
+  const box result = Pave(obs, ctx, Start(), 2);
+  ASSERT_FALSE(IsEmpty(result));
+  ASSERT_GE(whole.Count(CallKind::Rectangle), 1u);
+  EXPECT_EQ(whole.Count(CallKind::Rectangle), zoom.Count(CallKind::Rectangle));
+  for (const Call& c : whole.Calls(CallKind::Rectangle)) {
+    EXPECT_EQ(c.state.brushColour, kSilver);
+    EXPECT_EQ(c.state.penColour, kGrey);
+    EXPECT_EQ(c.state.penWidth, 1);
+    EXPECT_EQ(c.state.brushStyle, kSolid);
+  }
+}
+
+TEST_F(PavingTest, HiddenStepsGiveTheSameResultWithoutDrawing) {
+  const observer obs = Filled(4, 1, 6);
+  const box shown = Pave(obs, ctx, Start(), 6);
+  ctx.showStep = false;
+  whole.ClearLog();
+  zoom.ClearLog();
+  const box hidden = Pave(obs, ctx, Start(), 6);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(shown[i].inf, hidden[i].inf);
+    EXPECT_EQ(shown[i].sup, hidden[i].sup);
+  }
+  EXPECT_TRUE(whole.Calls().empty());
+  EXPECT_TRUE(zoom.Calls().empty());
+}
+
+TEST_F(PavingTest, ContractorEmptyingEveryBoxGivesDimensionZero) {
+  observer obs = Filled(2, 0, 4);
+  obs.bearingWindow[0] = interval(-1.02, -0.98);
+  const box result = Pave(obs, ctx, Start(), 4);
+  EXPECT_EQ(result.Size(), 0);
+  EXPECT_TRUE(IsEmpty(result));
+  EXPECT_TRUE(whole.Calls().empty());
+}
+
+TEST_F(PavingTest, ParallelPavingMatchesTheSequentialOneBitForBitAndDrawsInTheSameOrder) {
+  observer obs = Filled(6, 2, 40);
+  obs.bearingWindow[2] = interval(2.0, 2.04);  // one outlier in the window
+  Paver sequential(1);
+  const box one = sequential.Pave(obs, ctx, Start(), 40);
+  const std::vector<Call> oneCalls = whole.Calls();
+  whole.ClearLog();
+  for (int threads : {2, 4}) {
+    Paver parallel(threads);
+    const box many = parallel.Pave(obs, ctx, Start(), 40);
+    ASSERT_EQ(many.Size(), one.Size());
+    for (int i = 1; i <= one.Size(); ++i) {
+      EXPECT_EQ(many[i].inf, one[i].inf) << threads;
+      EXPECT_EQ(many[i].sup, one[i].sup) << threads;
+    }
+    const std::vector<Call> manyCalls = whole.Calls();
+    ASSERT_EQ(manyCalls.size(), oneCalls.size());
+    for (std::size_t c = 0; c < oneCalls.size(); ++c) {
+      EXPECT_EQ(manyCalls[c].args, oneCalls[c].args) << c;
+    }
+    whole.ClearLog();
+  }
+}
+
+}  // namespace
+}  // namespace ordavex

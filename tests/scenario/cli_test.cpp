@@ -1,0 +1,178 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/scratch_dir.h"
+
+namespace ordavex {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::ScratchDir;
+using testing::SettingsText;
+using ::testing::StartsWith;
+using testing::StraightLineScenario;
+
+struct Result {
+  int exitCode;
+  std::string out;
+};
+
+// Runs the runner in the scratch directory with the given arguments (no shell quoting needed
+// for the simple arguments used here).
+Result Cli(const ScratchDir& dir, const std::string& args) {
+  const std::string command = std::string(ORDAVEX_CLI) + " " + args + " > out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ScratchDir::Read(dir.Path() / "out.txt")};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(row);
+  while (std::getline(in, cell, ','))
+    cells.push_back(cell);
+  if (!row.empty() && row.back() == ',')
+    cells.push_back("");
+  return cells;
+}
+
+// Width and height from a BMP's header.
+std::pair<int, int> BitmapSize(const std::string& bytes) {
+  if (bytes.size() < 26 || bytes.compare(0, 2, "BM") != 0)
+    return {-1, -1};
+  auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<std::int32_t>(v);
+  };
+  return {le32(18), std::abs(le32(22))};
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() {
+    dir.Write("observer.txt", SettingsText(3, 1, 2));
+    dir.Write("data1.txt", StraightLineScenario(12, 0.1, {6}));
+  }
+  ScratchDir dir;
+};
+
+TEST_F(CliTest, RunWritesLogBitmapsTraceAndSummary) {
+  const Result r = Cli(dir, "run 1 --trace t.csv");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("scenario 1: 9 steps, 7 with an estimate"));
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "info.txt"),
+            "D\xE9"
+            "but\nk = 1\nk = 2\nk = 3\nk = 4\nk = 5\nk = 6\nk = 7\nk = 8\nk = 9\n"
+            "k = 9\nt = 0.9\ndt = 0.1\n");
+  EXPECT_EQ(BitmapSize(ScratchDir::Read(dir.Path() / "scenario1all50.bmp")),
+            std::make_pair(321, 321));
+  EXPECT_EQ(BitmapSize(ScratchDir::Read(dir.Path() / "scenario1all.bmp")),
+            std::make_pair(289, 289));
+
+  const std::vector<std::string> rows = Lines(ScratchDir::Read(dir.Path() / "t.csv"));
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0],
+            "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,truth_x,"
+            "truth_y,contains");
+  // The windows fill during the first two steps: no estimate, empty cells.
+  EXPECT_EQ(Cells(rows[1]).size(), 14u);
+  EXPECT_THAT(rows[1], StartsWith("1,0.1,"));
+  EXPECT_EQ(Cells(rows[1])[3], "");
+  EXPECT_EQ(Cells(rows[1])[13], "");
+  double previousBk = 1.0;
+  for (std::size_t i = 3; i < rows.size(); ++i) {
+    const std::vector<std::string> c = Cells(rows[i]);
+    ASSERT_EQ(c.size(), 14u) << rows[i];
+    EXPECT_EQ(c[0], std::to_string(i));
+    const double bk = std::stod(c[2]);
+    EXPECT_LT(bk, previousBk);
+    previousBk = bk;
+    const double xInf = std::stod(c[3]), xSup = std::stod(c[4]);
+    const double truthX = std::stod(c[11]);
+    EXPECT_EQ(c[13], (xInf <= truthX && truthX <= xSup) ? "1" : "0");
+    EXPECT_EQ(c[13], "1") << "truth lost at step " << i;
+  }
+}
+
+TEST_F(CliTest, NoDrawKeepsLogAndTraceAndWritesNoBitmap) {
+  ASSERT_EQ(Cli(dir, "run 1 --trace drawn.csv --threads 1").exitCode, 0);
+  const std::string log = ScratchDir::Read(dir.Path() / "info.txt");
+  std::filesystem::remove(dir.Path() / "scenario1all.bmp");
+  std::filesystem::remove(dir.Path() / "scenario1all50.bmp");
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --trace plain.csv").exitCode, 0);
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "info.txt"), log);
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "plain.csv"), ScratchDir::Read(dir.Path() / "drawn.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "scenario1all.bmp"));
+}
+
+TEST_F(CliTest, SaveImagesWithoutContinuousSavesOnlyShownSteps) {
+  dir.Write("data2.txt", StraightLineScenario(104));
+  ASSERT_EQ(Cli(dir, "run 2 --no-continuous --save-images --threads 2").exitCode, 0);
+  std::vector<std::string> zooms;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("zoom") != std::string::npos)
+      zooms.push_back(name);
+  }
+  EXPECT_EQ(zooms, std::vector<std::string>{"scenario2zoom100.bmp"});
+  EXPECT_EQ(BitmapSize(ScratchDir::Read(dir.Path() / "scenario2zoom100.bmp")),
+            std::make_pair(321, 321));
+}
+
+TEST_F(CliTest, WorksInAnotherDirectory) {
+  std::filesystem::create_directory(dir.Path() / "other");
+  std::filesystem::copy(dir.Path() / "observer.txt", dir.Path() / "other");
+  std::filesystem::copy(dir.Path() / "data1.txt", dir.Path() / "other" / "data3.txt");
+  ASSERT_EQ(Cli(dir, "run 3 --no-draw --dir other").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "other" / "info.txt"));
+}
+
+struct ExitCase {
+  std::string name;
+  std::string args;
+  int exitCode;
+  std::string message;
+};
+
+inline void PrintTo(const ExitCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliExitTable : public CliTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CliExitTable, ExitCodeAndMessage) {
+  dir.Write("data2.txt", "0.1 10 5\n1\n2\n");
+  const Result r = Cli(dir, GetParam().args);
+  EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliExitTable,
+    ::testing::Values(
+        ExitCase{"Help", "--help", 0, "run"}, ExitCase{"RunHelp", "run --help", 0, "--trace"},
+        ExitCase{"NoCommand", "", 2, ""}, ExitCase{"ScenarioOutOfRange", "run 4", 2, "4"},
+        ExitCase{"UnknownOption", "run 1 --fast", 2, "--fast"},
+        ExitCase{"MissingScenario", "run 3", 1, "data3.txt: cannot open the scenario file"},
+        ExitCase{"TruncatedScenario", "run 2", 1, "data2.txt:3: the file ends inside record 0"},
+        ExitCase{"MissingDirectory", "run 1 --dir nowhere", 1, "cannot enter directory"}),
+    [](const auto& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace ordavex

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace ordavex::testing {
+
+// Settings file text: m, q, reserved, bisectionLimit, then the eight prior bounds.
+inline std::string SettingsText(int m, int q, int bisectionLimit,
+                                const double (&bounds)[8] = {-5, 25, -10, 20, -0.5, 0.5, 0.5, 3}) {
+  std::string text = "% test settings\n";
+  text += std::to_string(m) + "\n" + std::to_string(q) + "\n0\n" + std::to_string(bisectionLimit) +
+          "\n";
+  for (double b : bounds) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.17g\n", b);
+    text += line;
+  }
+  return text;
+}
+
+// A vehicle driving along the x axis from (0, 0) at speed 1 with heading 0, landmark at (10, 5),
+// exact measurements; `outliers` lists record indices whose bearing is replaced by `wrong`.
+inline std::string StraightLineScenario(int records, double dt = 0.1,
+                                        std::initializer_list<int> outliers = {},
+                                        double wrong = 2.5) {
+  const double xL = 10;
+  const double yL = 5;
+  char line[128];
+  std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", dt, xL, yL);
+  std::string text = line;
+  double x = 0;
+  for (int r = 0; r < records; ++r) {
+    double bearing = std::atan2(yL - 0.0, xL - x);
+    for (int o : outliers) {
+      if (o == r)
+        bearing = wrong;
+    }
+    const double values[16] = {r * dt, 0, 0, x, 0, 0, 1, bearing, 0, 1, x, 0, 0, 0.3, 0, 0.3};
+    for (double v : values) {
+      std::snprintf(line, sizeof line, "%.17g\n", v);
+      text += line;
+    }
+    x = x + dt * std::cos(0.0) * 1.0;
+  }
+  return text;
+}
+
+}  // namespace ordavex::testing
