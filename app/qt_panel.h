@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QImage>
 #include <QPen>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -45,6 +46,8 @@ class QtPanel final : public Panel {
   int brushStyle_ = kSolid;
   int penX_ = 0;
   int penY_ = 0;
+  // Position in the dash pattern of the next LineTo; MoveTo starts it again.
+  std::int64_t dashStart_ = 0;
 };
 
 // 0x00BBGGRR to a Qt colour.

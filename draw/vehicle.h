@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "draw/repere.h"
 #include "interval/interval.h"
 
@@ -9,6 +11,13 @@ struct Landmark {
   double x = 0.0;
   double y = 0.0;
 };
+
+// World coordinates of the 16 points of the vehicle outline at a pose, in drawing order.
+struct OutlinePoints {
+  std::vector<double> X;
+  std::vector<double> Y;
+};
+OutlinePoints VehicleOutline(double x, double y, double heading);
 
 // Vehicle outline at the pose (position = middle of the axle), then the landmark.
 void DrawVehicle(Repere& frame, const Landmark& landmark, double x, double y, double heading,

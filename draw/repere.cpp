@@ -1,0 +1,192 @@
+#include "draw/repere.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace ordavex {
+
+namespace {
+
+// Pixel coordinates are clamped to +-kPixelLimit before truncation. Converting a double outside
+// the int range (a bound of 1e9, an infinite bound) to int is undefined, and 1e6 is far outside
+// every panel yet well inside what the raster backends handle, so a clamped edge still lies off
+// the picture and the visible part of a box or disc is unchanged. Coordinates inside the limit
+// are plain truncation toward zero.
+constexpr double kPixelLimit = 1e6;
+
+// A segment whose end point maps this far away (in |column| + |row|) is not drawn.
+constexpr double kFarSegment = 10000.0;
+
+// trunc(): truncation toward zero, defined for every double. NaN has no pixel at all: the shape
+// it belongs to is not drawn.
+std::optional<int> Trunc(double v) {
+  if (std::isnan(v)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
+}
+
+struct Corners {
+  int x1;
+  int y1;
+  int x2;
+  int y2;
+};
+
+std::optional<Corners> TruncCorners(double x1, double y1, double x2, double y2) {
+  const auto a = Trunc(x1);
+  const auto b = Trunc(y1);
+  const auto c = Trunc(x2);
+  const auto d = Trunc(y2);
+  if (!a || !b || !c || !d) {
+    return std::nullopt;
+  }
+  return Corners{*a, *b, *c, *d};
+}
+
+}  // namespace
+
+Repere::Repere(Panel* panel, double xmin, double xmax, double ymin, double ymax) {
+  if (xmin == xmax) {
+    xmax = 2 * xmin;
+  }
+  if (ymin == ymax) {
+    ymax = 2 * ymin;
+  }
+  xRange = interval(xmin, xmax);
+  yRange = interval(ymin, ymax);
+  image = panel;
+}
+
+bool Repere::HasMapping() const {
+  return image != nullptr && !xRange.isEmpty && !yRange.isEmpty && Width(xRange) != 0.0 &&
+         Width(yRange) != 0.0;
+}
+
+double Repere::px(double x) const {
+  if (!HasMapping()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double W = image->ClientWidth();
+  const float sx = static_cast<float>(W / Width(xRange));
+  const float ox = static_cast<float>(-sx * xRange.inf);
+  return sx * x + ox;
+}
+
+double Repere::py(double y) const {
+  if (!HasMapping()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double H = image->ClientHeight();
+  const float sy = static_cast<float>(H / (-Width(yRange)));
+  const float oy = static_cast<float>(-sy * yRange.sup);
+  return sy * y + oy;
+}
+
+void Repere::Clear() {
+  // Needs no mapping: a panel whose frame has no usable range can still be wiped.
+  if (image == nullptr) {
+    return;
+  }
+  image->SetBrushColour(kWhite);
+  image->SetPenColour(kWhite);
+  image->Rectangle(0, 0, image->ClientWidth(), image->ClientHeight());
+}
+
+void Repere::DrawBox(const box& X, Colour brushColour, Colour penColour, int brushStyle,
+                     int penWidth) {
+  // A box of dimension 1 has no second component to draw.
+  if (IsEmpty(X) || X.Size() < 2 || !HasMapping()) {
+    return;
+  }
+  image->SetPenWidth(penWidth);
+  image->SetBrushStyle(brushStyle);
+  image->SetBrushColour(brushColour);
+  image->SetPenColour(penColour);
+  const auto c = TruncCorners(px(X[1].inf), py(X[2].inf), px(X[1].sup) + 1, py(X[2].sup) - 1);
+  if (c) {
+    image->Rectangle(c->x1, c->y1, c->x2, c->y2);
+  }
+}
+
+void Repere::DrawDisc(double cx, double cy, double r, Colour brushColour, Colour penColour,
+                      int penWidth) {
+  if (!HasMapping()) {
+    return;
+  }
+  image->SetPenColour(penColour);
+  image->SetBrushColour(brushColour);
+  image->SetPenWidth(penWidth);
+  const auto c = TruncCorners(px(cx - r), py(cy - r), px(cx + r), py(cy + r));
+  if (c) {
+    image->Ellipse(c->x1, c->y1, c->x2, c->y2);
+  }
+}
+
+void Repere::DrawEllipse(double cx, double cy, double a, double b, double c, Colour penColour,
+                         int penStyle, int penWidth) {
+  // The sum is accumulated as it is so that the curve gets its 64 segments, the last one
+  // slightly past a full turn.
+  for (double t = 0; t <= 6.3; t += 0.1) {
+    const double u = t + 0.1;
+    DrawLine(cx + a * std::cos(t) + b * std::sin(t), cy + b * std::cos(t) + c * std::sin(t),
+             cx + a * std::cos(u) + b * std::sin(u), cy + b * std::cos(u) + c * std::sin(u),
+             penColour, penStyle, penWidth);
+  }
+}
+
+void Repere::DrawPoint(double x, double y, Colour colour, double r) {
+  if (!HasMapping()) {
+    return;
+  }
+  image->SetPenColour(colour);
+  image->SetBrushColour(colour);
+  const double X = px(x);
+  const double Y = py(y);
+  const auto c = TruncCorners(X - r, Y - r, X + r, Y + r);
+  if (c) {
+    image->Ellipse(c->x1, c->y1, c->x2, c->y2);
+  }
+}
+
+void Repere::DrawLine(double x1, double y1, double x2, double y2, Colour penColour, int penStyle,
+                      int penWidth) {
+  if (!HasMapping()) {
+    return;
+  }
+  image->SetPenColour(penColour);
+  image->SetPenStyle(penStyle);
+  image->SetPenWidth(penWidth);
+  const auto startX = Trunc(px(x1));
+  const auto startY = Trunc(py(y1));
+  // Without a start there is no pen position to draw from.
+  if (startX && startY) {
+    image->MoveTo(*startX, *startY);
+    const double endX = px(x2);
+    const double endY = py(y2);
+    // Only the end point is tested; it also fails for NaN and infinite ends.
+    if (std::fabs(endX) + std::fabs(endY) < kFarSegment) {
+      image->LineTo(static_cast<int>(endX), static_cast<int>(endY));
+    }
+  }
+  image->SetPenWidth(1);
+}
+
+void Repere::DrawPolyline(const std::vector<double>& X, const std::vector<double>& Y,
+                          Colour penColour, int penWidth) {
+  // A shorter Y ends the chain at its last point rather than reading past it.
+  const std::size_t n = std::min(X.size(), Y.size());
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    DrawLine(X[i], Y[i], X[i + 1], Y[i + 1], penColour, kSolid, penWidth);
+  }
+}
+
+void Repere::Refresh() {
+  if (image != nullptr) {
+    image->Refresh();
+  }
+}
+
+}  // namespace ordavex
