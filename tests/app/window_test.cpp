@@ -1,0 +1,394 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRect>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using ordavex::PanelView;
+using ordavex::TForm1;
+using ordavex::testing::ScratchDir;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+// Twelve records of a vehicle driving along the x axis, and settings whose prior box holds it.
+std::string Fixture(const std::string& name) {
+  return ScratchDir::Read(fs::path(ORDAVEX_WINDOW_FIXTURE_DIR) / name);
+}
+
+// The fixture has 12 records, so a run makes the steps k = 1 to 9.
+constexpr int kFixtureSteps = 9;
+
+QImage Rgb(const QImage& image) {
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool AllWhite(const QImage& image) {
+  const QImage rgb = Rgb(image);
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) {
+      if (rgb.pixel(x, y) != qRgb(255, 255, 255)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+QImage Grab(QWidget* widget) {
+  return Rgb(widget->grab().toImage());
+}
+
+// A window in a scratch working folder holding the fixture scenario and settings; errors are
+// collected instead of shown in message boxes.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.Write("data1.txt", Fixture("data1.txt"));
+    scratch_.Write("observer.txt", Fixture("observer.txt"));
+  }
+
+  std::unique_ptr<TForm1> MakeForm() {
+    auto form = std::make_unique<TForm1>();
+    form->SetErrorDisplay([this](const QString& m) { errors_.push_back(m.toStdString()); });
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return form;
+  }
+
+  bool Exists(const std::string& name) const { return fs::exists(scratch_.Path() / name); }
+  std::string Read(const std::string& name) const {
+    return ScratchDir::Read(scratch_.Path() / name);
+  }
+
+  ScratchDir scratch_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(WindowTest, StartsWithTheReferenceStateAndBlankPanels) {
+  auto form = MakeForm();
+
+  EXPECT_EQ(form->windowTitle(), "Form1");
+  EXPECT_EQ(QCoreApplication::applicationName(), "Ordavex");
+  EXPECT_EQ(form->Button1->text(), "Scenario 1");
+  EXPECT_EQ(form->Button2->text(), "Scenario 2");
+  EXPECT_EQ(form->Button3->text(), "Scenario 3");
+  ASSERT_EQ(form->CheckListBox1->count(), 2);
+  EXPECT_EQ(form->CheckListBox1->item(0)->text(), "Continuous");
+  EXPECT_EQ(form->CheckListBox1->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(form->CheckListBox1->item(1)->text(), "Save images");
+  EXPECT_EQ(form->CheckListBox1->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(form->CheckListBox1->item(1)->flags().testFlag(Qt::ItemIsUserCheckable));
+  EXPECT_EQ(form->Memo1->toPlainText(), "Memo1");
+  EXPECT_TRUE(form->Memo1->isReadOnly());
+  EXPECT_EQ(form->App().ctx.memo->Text(), "Memo1");
+  EXPECT_THAT(form->StartupError().toStdString(), IsEmpty());
+  for (PanelView* panel : form->Panels()) {
+    EXPECT_TRUE(AllWhite(Grab(panel))) << panel->objectName().toStdString();
+  }
+  EXPECT_FALSE(Exists("info.txt"));
+}
+
+struct PlacementCase {
+  const char* name;
+  QRect geometry;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PlacementTest : public WindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// The panels' sizes fix the drawing scales, so the rasters must match them too.
+TEST_P(PlacementTest, ComponentSitsAtTheReferencePlace) {
+  const PlacementCase& c = GetParam();
+  auto form = MakeForm();
+  auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.name));
+  ASSERT_NE(widget, nullptr);
+
+  EXPECT_EQ(widget->geometry(), c.geometry);
+  if (auto* panel = qobject_cast<PanelView*>(widget)) {
+    EXPECT_EQ(panel->Raster().Image().size(), c.geometry.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, PlacementTest,
+    ::testing::Values(
+        PlacementCase{"Image1", {24, 16, 321, 321}}, PlacementCase{"Image2", {712, 8, 233, 233}},
+        PlacementCase{"Image3", {952, 8, 233, 233}}, PlacementCase{"Image4", {24, 352, 321, 321}},
+        PlacementCase{"Image5", {360, 248, 481, 49}}, PlacementCase{"Image6", {360, 304, 481, 49}},
+        PlacementCase{"Image7", {360, 360, 481, 49}}, PlacementCase{"Image8", {360, 416, 481, 49}},
+        PlacementCase{"Image9", {360, 472, 481, 57}}, PlacementCase{"Image10", {472, 8, 289, 289}},
+        PlacementCase{"Image_courbes", {352, 536, 801, 193}},
+        PlacementCase{"Button1", {360, 8, 73, 25}}, PlacementCase{"Memo1", {920, 280, 281, 89}},
+        PlacementCase{"Button2", {360, 40, 75, 25}}, PlacementCase{"Button3", {360, 72, 75, 25}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Its width follows the font where the captions would not fit the reference 81 pixels.
+TEST_F(WindowTest, CheckListSitsAtTheReferencePlaceAndShowsWholeCaptions) {
+  auto form = MakeForm();
+  QListWidget* list = form->CheckListBox1;
+
+  EXPECT_EQ(list->pos(), QPoint(368, 112));
+  EXPECT_EQ(list->height(), 97);
+  EXPECT_GE(list->width(), 81);
+  // Nothing of Image10 (from x = 472) is covered.
+  EXPECT_LE(list->geometry().right(), 471);
+  EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+}
+
+TEST_F(WindowTest, StartupSettingsErrorIsReportedAndTheWindowStillOpens) {
+  fs::remove(scratch_.Path() / "observer.txt");
+  auto form = MakeForm();
+
+  EXPECT_THAT(form->StartupError().toStdString(), HasSubstr("observer.txt"));
+  EXPECT_THAT(errors_, IsEmpty());
+  form->ReportStartupError();
+  EXPECT_THAT(errors_, ElementsAre(HasSubstr("observer.txt")));
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(WindowTest, StartupWithGoodSettingsReportsNothing) {
+  auto form = MakeForm();
+  form->ReportStartupError();
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(WindowTest, ClickReplaysTheScenarioIntoLogBitmapsMemoAndPanels) {
+  auto form = MakeForm();
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+  EXPECT_THAT(errors_, IsEmpty());
+  const std::string log = Read("info.txt");
+  EXPECT_THAT(log, HasSubstr("\nk = " + std::to_string(kFixtureSteps) + "\n"));
+  EXPECT_THAT(log, HasSubstr("\ndt = 0.1\n"));
+  for (const char* bitmap : {"scenario1all50.bmp", "scenario1all.bmp"}) {
+    EXPECT_THAT(Read(bitmap), StartsWith("BM")) << bitmap;
+  }
+
+  const std::string report = form->App().ctx.memo->Text();
+  EXPECT_THAT(report, StartsWith("t = "));
+  EXPECT_THAT(report, HasSubstr(" \r\n "));
+  const QString shown = form->Memo1->toPlainText();
+  EXPECT_TRUE(shown.startsWith("t = ")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains('\r')) << shown.toStdString();
+
+  EXPECT_FALSE(AllWhite(Grab(form->Image10)));
+  // Every panel shows exactly its picture.
+  for (PanelView* panel : form->Panels()) {
+    EXPECT_EQ(Grab(panel), Rgb(panel->Raster().Image())) << panel->objectName().toStdString();
+  }
+}
+
+TEST_F(WindowTest, PanelsAndMemoRepaintDuringTheRunWithoutTheEventLoop) {
+  auto form = MakeForm();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        ++paints;
+      }
+      return false;
+    }
+  };
+  PaintCounter vehicle;
+  PaintCounter report;
+  form->Image10->installEventFilter(&vehicle);
+  form->Memo1->viewport()->installEventFilter(&report);
+
+  // click() runs the handler without returning to the event loop, as a real click does; only
+  // immediate repaints reach the screen meanwhile.
+  form->Button1->click();
+
+  EXPECT_THAT(errors_, IsEmpty());
+  // Each step draws the vehicle into Image10 and reports into the memo, each with a refresh.
+  EXPECT_GE(vehicle.paints, kFixtureSteps);
+  EXPECT_GE(report.paints, kFixtureSteps);
+}
+
+TEST_F(WindowTest, BitmapThatCannotBeWrittenIsReportedAfterTheRun) {
+  // A folder in the way of the overview bitmap.
+  fs::create_directory(scratch_.Path() / "scenario1all.bmp");
+  auto form = MakeForm();
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+  EXPECT_THAT(errors_, ElementsAre(HasSubstr("scenario1all.bmp")));
+  EXPECT_THAT(Read("info.txt"), HasSubstr("\ndt = 0.1\n"));
+  EXPECT_THAT(Read("scenario1all50.bmp"), StartsWith("BM"));
+}
+
+class ButtonTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ButtonTest, ButtonReplaysItsOwnScenarioFile) {
+  const int n = GetParam();
+  const std::string data = "data" + std::to_string(n) + ".txt";
+  fs::remove(scratch_.Path() / "data1.txt");
+  scratch_.Write(data, Fixture("data1.txt"));
+  auto form = MakeForm();
+  const std::array<QPushButton*, 3> buttons{form->Button1, form->Button2, form->Button3};
+
+  QTest::mouseClick(buttons[static_cast<std::size_t>(n - 1)], Qt::LeftButton);
+
+  EXPECT_THAT(errors_, IsEmpty());
+  for (int other = 1; other <= 3; ++other) {
+    const std::string bitmap = "scenario" + std::to_string(other) + "all.bmp";
+    EXPECT_EQ(Exists(bitmap), other == n) << bitmap;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ButtonTest, ::testing::Values(1, 2, 3),
+                         [](const auto& row) { return "Scenario" + std::to_string(row.param); });
+
+struct OptionsCase {
+  const char* name;
+  bool continuous;
+  bool saveImages;
+  bool everyStepLogged;
+  bool zoomSaved;
+};
+
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OptionsTest : public WindowTest, public ::testing::WithParamInterface<OptionsCase> {};
+
+TEST_P(OptionsTest, CheckItemsChooseWhatTheRunShowsAndSaves) {
+  const OptionsCase& c = GetParam();
+  auto form = MakeForm();
+  form->CheckListBox1->item(0)->setCheckState(c.continuous ? Qt::Checked : Qt::Unchecked);
+  form->CheckListBox1->item(1)->setCheckState(c.saveImages ? Qt::Checked : Qt::Unchecked);
+
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+  EXPECT_THAT(errors_, IsEmpty());
+  // Without "Continuous" the first shown step would be 100, beyond the fixture's nine.
+  EXPECT_EQ(Read("info.txt").find("\nk = 1\n") != std::string::npos, c.everyStepLogged);
+  EXPECT_EQ(Exists("scenario1zoom1.bmp"), c.zoomSaved);
+  EXPECT_TRUE(Exists("scenario1all.bmp"));
+  EXPECT_EQ(form->CheckListBox1->item(0)->checkState() == Qt::Checked, c.continuous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, OptionsTest,
+                         ::testing::Values(OptionsCase{"Defaults", true, false, true, false},
+                                           OptionsCase{"ContinuousAndSave", true, true, true, true},
+                                           OptionsCase{"SaveOnly", false, true, false, false},
+                                           OptionsCase{"Neither", false, false, false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct BrokenInputCase {
+  const char* name;
+  const char* file;
+  std::optional<std::string> contents;  // nullopt: the file is missing
+  int button;
+};
+
+void PrintTo(const BrokenInputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BrokenInputTest : public WindowTest, public ::testing::WithParamInterface<BrokenInputCase> {};
+
+TEST_P(BrokenInputTest, ErrorIsShownAndThePreviousRunStays) {
+  const BrokenInputCase& c = GetParam();
+  auto form = MakeForm();
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ASSERT_THAT(errors_, IsEmpty());
+  const std::string report = form->App().ctx.memo->Text();
+  const QString shown = form->Memo1->toPlainText();
+  const std::string log = Read("info.txt");
+  std::vector<QImage> pictures;
+  for (PanelView* panel : form->Panels()) {
+    pictures.push_back(panel->Raster().Image().copy());
+  }
+
+  if (c.contents) {
+    scratch_.Write(c.file, *c.contents);
+  } else {
+    fs::remove(scratch_.Path() / c.file);
+  }
+  const std::array<QPushButton*, 3> buttons{form->Button1, form->Button2, form->Button3};
+  QTest::mouseClick(buttons[static_cast<std::size_t>(c.button - 1)], Qt::LeftButton);
+
+  EXPECT_THAT(errors_, ElementsAre(HasSubstr(c.file)));
+  EXPECT_EQ(form->App().ctx.memo->Text(), report);
+  EXPECT_EQ(form->Memo1->toPlainText(), shown);
+  EXPECT_EQ(Read("info.txt"), log);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(form->Panels()[i]->Raster().Image(), pictures[i])
+        << form->Panels()[i]->objectName().toStdString();
+  }
+}
+
+// A record cut off after its first three lines.
+std::string TruncatedScenario() {
+  return "0.1 10 5\n0\n0\n0\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, BrokenInputTest,
+    ::testing::Values(BrokenInputCase{"MissingScenario", "data2.txt", std::nullopt, 2},
+                      BrokenInputCase{"ValueLineWithoutNumber", "data1.txt",
+                                      "0.1 10 5\n0\nabc\n0\n0\n0\n0\n1\n0.4\n0\n1\n0\n0\n0\n0.5\n"
+                                      "0\n0.5\n",
+                                      1},
+                      BrokenInputCase{"ScenarioEndsInsideARecord", "data1.txt", TruncatedScenario(),
+                                      1},
+                      BrokenInputCase{"MissingSettings", "observer.txt", std::nullopt, 1},
+                      BrokenInputCase{"SettingsWithAsManyOutliersAsWindow", "observer.txt",
+                                      "3\n3\n0\n5\n-5\n25\n-10\n20\n-0.5\n0.5\n0.5\n3\n", 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Raises from its event handler, as a failing click handler would.
+class Thrower : public QObject {
+ public:
+  bool event(QEvent*) override { throw std::runtime_error("handler failed"); }
+};
+
+TEST(ApplicationTest, ExceptionEscapingAnEventHandlerIsShownNotFatal) {
+  auto* app = static_cast<ordavex::Application*>(QCoreApplication::instance());
+  std::vector<std::string> shown;
+  app->SetErrorDisplay([&shown](const QString& m) { shown.push_back(m.toStdString()); });
+  Thrower thrower;
+  QEvent event(QEvent::User);
+
+  EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
+
+  app->SetErrorDisplay({});
+  EXPECT_THAT(shown, ElementsAre("handler failed"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs the program without the tests' environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  ::testing::InitGoogleMock(&argc, argv);
+  ordavex::Application app(argc, argv);
+  return RUN_ALL_TESTS();
+}
