@@ -24,7 +24,8 @@ inline bool operator<(const borne& a, const borne& b) {
 // Narrows X (non-empty) to the hull of its points covered by at least p of the listed intervals;
 // empty when no such point exists. Bornes of equal value keep their creation order (stable sort),
 // so an upper bound listed before an equal lower bound closes first. The emptiness flags of the
-// listed intervals are not consulted: each contributes its stored bounds.
+// listed intervals are not consulted: each contributes its stored bounds. When at least p
+// intervals are already open at X.inf, the result starts at X.inf. NaN bounds sort last.
 void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list);
 // Same, with a caller-provided scratch vector so that repeated calls do not allocate.
 void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
@@ -33,5 +34,8 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
 // Box form: each component i of X, in increasing order, is narrowed with the i-th components of
 // the listed boxes.
 void RelaxedIntersection(box& X, int p, const std::vector<box>& list);
+// Same, reusing a column and a scratch vector between calls.
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<interval>& column,
+                         std::vector<borne>& scratch);
 
 }  // namespace ordavex
