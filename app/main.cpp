@@ -4,6 +4,7 @@
 // "Scenario <n>" once the window is up, then quits; errors then go to the standard error stream
 // instead of message boxes, and the exit status is 1 if any was reported.
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -43,6 +44,20 @@ void Click(QPushButton* button) {
 int main(int argc, char** argv) {
   ordavex::Application app(argc, argv);
 
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Outlier-tolerant set-membership state estimation");
+  parser.addHelpOption();
+  const QCommandLineOption threadsOption(
+      "threads", "Paving threads (default: all cores; 1: sequential).", "N", "0");
+  parser.addOption(threadsOption);
+  parser.process(app);
+  bool threadsOk = false;
+  const int threads = parser.value(threadsOption).toInt(&threadsOk);
+  if (!threadsOk || threads < 0) {
+    std::fprintf(stderr, "--threads must be a whole number of at least 0 (0: all cores)\n");
+    return 2;
+  }
+
   const int autoClick = AutoClickButton();
   if (autoClick < 0) {
     std::fprintf(stderr, "ORDAVEX_AUTOCLICK must be 1, 2 or 3\n");
@@ -59,6 +74,7 @@ int main(int argc, char** argv) {
 
   try {
     ordavex::TForm1 form;
+    form.SetThreads(threads);
     if (autoClick > 0) {
       form.SetErrorDisplay(toStderr);
     }

@@ -96,6 +96,8 @@ class TForm1 : public QMainWindow {
   // Image1 .. Image10, then Image_courbes.
   const std::array<PanelView*, kFrameCount>& Panels() const { return panels_; }
   const ScenarioApp& App() const { return *app_; }
+  // Paving threads of the replays (< 1: all cores); the results do not depend on it.
+  void SetThreads(int threads) { app_->SetThreads(threads); }
 
   // The form's components, named as the test and the user see them.
   QPushButton* Button1 = nullptr;

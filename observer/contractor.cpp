@@ -85,15 +85,7 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     Ci[4] = v;
   }
 
-  // Box form of the relaxed intersection, one component at a time, over the reused column.
-  const int p = m - obs.q;
-  ws.column.resize(n);
-  for (int comp = 1; comp <= X.Size(); ++comp) {
-    for (std::size_t j = 0; j < n; ++j) {
-      ws.column[j] = ws.C[j][comp];
-    }
-    RelaxedIntersection(X[comp], p, std::span<const interval>(ws.column), ws.bornes);
-  }
+  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), ws.column, ws.bornes);
 }
 
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X) {

@@ -1,0 +1,81 @@
+// Counts heap allocations through the global allocation functions, which this test program
+// replaces: once a run is under way, contractions and pavings must not allocate.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "observer/contractor.h"
+#include "observer/paving.h"
+#include "tests/observer/estimator_fixture.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace ordavex {
+namespace {
+
+using namespace testing;
+
+box Start() {
+  box X(4);
+  X[1] = interval(-1, 2);
+  X[2] = interval(-1, 1);
+  X[3] = interval(-0.01, 0.01);
+  X[4] = interval(0.9, 1.1);
+  return X;
+}
+
+TEST(Allocations, NoneInRepeatedContractionsOnceTheWorkspaceIsSized) {
+  observer obs(Settings(20, 3), 0.9);
+  FillWindows(obs, 20);
+  ContractWorkspace ws;
+  box X = Start();
+  ContractMeasurements(obs, kDt, kLandmark, X, ws);
+  ASSERT_FALSE(IsEmpty(X));
+
+  const long before = allocations.load();
+  for (int i = 0; i < 10; ++i) {
+    box Y = Start();
+    ContractMeasurements(obs, kDt, kLandmark, Y, ws);
+    interval x = Y[1], y = Y[2], th = Y[3], b = obs.bearingWindow[0];
+    ContractBearing(x, y, th, b, kLandmark);
+    interval x1, y1, th1, v1;
+    PredictForward(x1, y1, th1, v1, x, y, th, Y[4], 0.1, 0.2, kDt);
+    PredictBackward(x1, y1, th1, v1, x, y, th, Y[4], 0.1, 0.2, kDt);
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+}
+
+TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {
+  observer obs(Settings(10, 2), 0.9);
+  FillWindows(obs, 10);
+  ScenarioContext ctx = Context();
+  Paver paver(1);
+  const box first = paver.Pave(obs, ctx, Start(), 60);
+  ASSERT_FALSE(IsEmpty(first));
+
+  const box X0 = Start();
+  const long before = allocations.load();
+  const box again = paver.Pave(obs, ctx, X0, 60);
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(again[1].inf, first[1].inf);
+}
+
+}  // namespace
+}  // namespace ordavex
