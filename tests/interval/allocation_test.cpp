@@ -2,48 +2,17 @@
 // (copying state boxes, repeated relaxed intersections) do not allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <span>
 #include <vector>
 
 #include "interval/box.h"
 #include "interval/relaxed_intersection.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; GCC sees free applied to operator new's result once
-// these are inlined and would warn about a mismatch that is not one.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/allocation_counter.h"
 
 namespace ordavex {
 namespace {
 
-// Allocations made while running f.
-template <typename F>
-long AllocationsDuring(F&& f) {
-  const long before = allocations.load();
-  f();
-  return allocations.load() - before;
-}
+using testing::AllocationsDuring;
 
 box StateBox(int n) {
   box X(n);

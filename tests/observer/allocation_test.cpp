@@ -1,31 +1,10 @@
-// Counts heap allocations through the global allocation functions, which this test program
-// replaces: once a run is under way, contractions and pavings must not allocate.
+// Once a run is under way, contractions and pavings must not allocate.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "observer/contractor.h"
 #include "observer/paving.h"
 #include "tests/observer/estimator_fixture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace ordavex {
 namespace {
@@ -49,7 +28,7 @@ TEST(Allocations, NoneInRepeatedContractionsOnceTheWorkspaceIsSized) {
   ContractMeasurements(obs, kDt, kLandmark, X, ws);
   ASSERT_FALSE(IsEmpty(X));
 
-  const long before = allocations.load();
+  const long before = Allocations();
   for (int i = 0; i < 10; ++i) {
     box Y = Start();
     ContractMeasurements(obs, kDt, kLandmark, Y, ws);
@@ -59,7 +38,7 @@ TEST(Allocations, NoneInRepeatedContractionsOnceTheWorkspaceIsSized) {
     PredictForward(x1, y1, th1, v1, x, y, th, Y[4], 0.1, 0.2, kDt);
     PredictBackward(x1, y1, th1, v1, x, y, th, Y[4], 0.1, 0.2, kDt);
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(Allocations() - before, 0);
 }
 
 TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {
@@ -71,9 +50,9 @@ TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {
   ASSERT_FALSE(IsEmpty(first));
 
   const box X0 = Start();
-  const long before = allocations.load();
+  const long before = Allocations();
   const box again = paver.Pave(obs, ctx, X0, 60);
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(Allocations() - before, 0);
   EXPECT_EQ(again[1].inf, first[1].inf);
 }
 

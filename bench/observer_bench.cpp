@@ -1,0 +1,227 @@
+// Costs of the estimator on a realistic state: the window and state box of a shipped scenario at
+// a step well into the run, and whole replays.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "app/layout.h"
+#include "app/qt_panel.h"
+#include "app/scenario_app.h"
+#include "interval/trigonometry.h"
+#include "observer/contractor.h"
+#include "observer/paving.h"
+#include "tests/support/allocation_counter.h"
+
+namespace ordavex {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCaptureStep = 300;
+
+// A scratch working folder with a shipped scenario and the shipped settings, m and q replaced.
+class Workspace {
+ public:
+  Workspace(int m, int q, int bisectionLimit) {
+    std::string pattern = (fs::temp_directory_path() / "ordavex-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    const fs::path data = ORDAVEX_DATA_DIR;
+    fs::copy_file(data / "data1.txt", path_ / "data1.txt");
+    ObserverSettings s = ReadObserverSettings((data / "observer.txt").string());
+    if (m > 0) {
+      s.m = m;
+      s.q = q;
+    }
+    if (bisectionLimit >= 0)
+      s.bisectionLimit = bisectionLimit;
+    std::ofstream out(path_ / "observer.txt");
+    out.precision(17);
+    out << s.m << '\n' << s.q << '\n' << s.reserved << '\n' << s.bisectionLimit << '\n';
+    for (double b : s.initialBounds)
+      out << b << '\n';
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~Workspace() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+    fs::remove_all(path_, ec);
+  }
+
+ private:
+  fs::path path_;
+  fs::path previous_;
+};
+
+struct StopReplay {};
+
+// The observer and the box it paves at step kCaptureStep + 1, built as the step builds them.
+struct Captured {
+  observer obs;
+  box X;
+  ScenarioContext ctx;
+};
+
+Captured Capture(int m, int q) {
+  Workspace workspace(m, q, -1);
+  std::array<Panel*, kFrameCount> none{};
+  ScenarioApp app(none, nullptr);
+  app.SetThreads(1);
+  Captured c;
+  try {
+    app.RunScenarioCommand(1, [&](int k, const StepOutcome&) {
+      if (k == kCaptureStep)
+        throw StopReplay{};
+    });
+  } catch (const StopReplay&) {
+  }
+  c.obs = app.obs;
+  c.ctx = app.ctx;
+  const auto r = static_cast<std::size_t>(kCaptureStep + 1);
+  const ScenarioData& d = app.data;
+  observer& o = c.obs;
+  o.turnRateWindow.push_back(d.u1[r]);
+  o.accelerationWindow.push_back(d.u2[r]);
+  o.bearingWindow.push_back(interval(d.bearing[r]) + interval(-0.02, 0.02));
+  o.inlierFlagWindow.push_back(0);
+  if (o.turnRateWindow.size() > static_cast<std::size_t>(o.m)) {
+    o.turnRateWindow.erase(o.turnRateWindow.begin());
+    o.accelerationWindow.erase(o.accelerationWindow.begin());
+    o.bearingWindow.erase(o.bearingWindow.begin());
+    o.inlierFlagWindow.erase(o.inlierFlagWindow.begin());
+  }
+  const interval heading = interval(d.heading[r]) + interval(-0.01, 0.01);
+  interval S = Sin(o.stateBox[3]) & Sin(heading);
+  Csin(S, o.stateBox[3], -1);
+  interval C = Cos(o.stateBox[3]) & Cos(heading);
+  Ccos(C, o.stateBox[3], -1);
+  o.stateBox[4] = o.stateBox[4] & (interval(d.speed[r]) + interval(-0.1, 0.1));
+  c.X = o.stateBox;
+  c.ctx.showStep = false;
+  c.ctx.paver = nullptr;
+  c.ctx.memo = nullptr;
+  for (Repere& f : c.ctx.frames)
+    f = Repere();
+  if (IsEmpty(c.X))
+    throw std::runtime_error("empty state box at the capture step");
+  return c;
+}
+
+void BM_PredictForward(benchmark::State& state) {
+  const Captured c = Capture(20, 3);
+  const box& X = c.X;
+  interval x1, y1, th1, v1;
+  for (auto _ : state) {
+    PredictForward(x1, y1, th1, v1, X[1], X[2], X[3], X[4], 0.1, 0.05, 0.1);
+    benchmark::DoNotOptimize(x1);
+    benchmark::DoNotOptimize(y1);
+  }
+}
+BENCHMARK(BM_PredictForward);
+
+void BM_ContractBearing(benchmark::State& state) {
+  const Captured c = Capture(20, 3);
+  for (auto _ : state) {
+    interval x = c.X[1], y = c.X[2], th = c.X[3], b = c.obs.bearingWindow.back();
+    ContractBearing(x, y, th, b, c.ctx.landmark);
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(th);
+  }
+}
+BENCHMARK(BM_ContractBearing);
+
+void BM_ContractMeasurements(benchmark::State& state) {
+  const int m = static_cast<int>(state.range(0));
+  const Captured c = Capture(m, m / 7 + 1);
+  ContractWorkspace ws;
+  box X = c.X;
+  ContractMeasurements(c.obs, c.ctx.dt, c.ctx.landmark, X, ws);
+  long allocations = 0;
+  for (auto _ : state) {
+    X = c.X;
+    const long before = testing::Allocations();
+    ContractMeasurements(c.obs, c.ctx.dt, c.ctx.landmark, X, ws);
+    allocations += testing::Allocations() - before;
+    benchmark::DoNotOptimize(X);
+  }
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ContractMeasurements)->Arg(10)->Arg(20)->Arg(40);
+
+void BM_Pave(benchmark::State& state) {
+  const int limit = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  Captured c = Capture(20, 3);
+  Paver paver(threads);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(paver.Pave(c.obs, c.ctx, c.X, limit));
+  }
+  state.counters["threads"] = paver.Threads();
+}
+BENCHMARK(BM_Pave)
+    ->ArgNames({"limit", "threads"})
+    ->Args({50, 1})
+    ->Args({200, 1})
+    ->Args({200, 2})
+    ->Args({200, 4})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A whole replay of scenario 1 as a click makes it, with the shipped settings.
+void Replay(benchmark::State& state, bool draw) {
+  const int threads = static_cast<int>(state.range(0));
+  Workspace workspace(0, 0, -1);
+  std::vector<std::unique_ptr<QtPanel>> owned;
+  std::array<Panel*, kFrameCount> panels{};
+  if (draw) {
+    for (std::size_t i = 0; i < kFrameCount; ++i) {
+      owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
+      panels[i] = owned.back().get();
+    }
+  }
+  ScenarioApp app(panels, nullptr);
+  app.SetThreads(threads);
+  long steps = 0;
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = testing::Allocations();
+    app.RunScenarioCommand(1);
+    allocations += testing::Allocations() - before;
+    steps += app.k;
+  }
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["allocs/step"] = static_cast<double>(allocations) / static_cast<double>(steps);
+}
+
+void BM_ReplayNoDraw(benchmark::State& state) {
+  Replay(state, false);
+}
+void BM_ReplayDrawn(benchmark::State& state) {
+  Replay(state, true);
+}
+BENCHMARK(BM_ReplayNoDraw)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_ReplayDrawn)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace ordavex

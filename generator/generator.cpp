@@ -1,0 +1,586 @@
+#include "generator/generator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+
+#include <Eigen/Dense>
+
+namespace ordavex {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Centre of the world window x in [-5, 25], y in [-10, 20]; every shape is centred on it.
+constexpr PlanePoint kWindowCentre{10.0, 5.0};
+
+// The filter assumes the process noise the set estimator allows per step (dt * [-0.02, 0.02] on
+// every component) and measurement errors spread uniformly over the whole error bounds.
+constexpr double kProcessNoiseHalfWidth = 0.02;
+constexpr double kHeadingVariance =
+    MeasurementErrorBounds::heading * MeasurementErrorBounds::heading / 3.0;
+constexpr double kSpeedVariance =
+    MeasurementErrorBounds::speed * MeasurementErrorBounds::speed / 3.0;
+constexpr double kBearingVariance =
+    MeasurementErrorBounds::bearing * MeasurementErrorBounds::bearing / 3.0;
+
+std::string FormatNumber(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+template <typename Integer>
+std::string FormatInteger(Integer value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+void AppendLine(std::string& out, double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+  out.push_back('\n');
+}
+
+// Uniform in [0, 1) from the top 53 bits of the engine's output.
+double UniformUnit(std::mt19937_64& engine) {
+  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
+}
+
+// Uniform in [-halfWidth, halfWidth): strictly inside any error bound larger than halfWidth.
+double UniformSymmetric(std::mt19937_64& engine, double halfWidth) {
+  return halfWidth * (2.0 * UniformUnit(engine) - 1.0);
+}
+
+// Brings an angle of (-3 pi, 3 pi] into (-pi, pi].
+double WrapOnce(double angle) {
+  if (angle > kPi) {
+    return angle - kTwoPi;
+  }
+  if (angle <= -kPi) {
+    return angle + kTwoPi;
+  }
+  return angle;
+}
+
+// Angle under which `target` is seen from (x, y), measured from `heading`, in (-pi, pi]. Taken
+// in the vehicle's own frame so that an unwrapped heading of many turns needs no reduction.
+double RelativeBearing(double x, double y, double heading, PlanePoint target) {
+  const double dx = target.x - x;
+  const double dy = target.y - y;
+  const double c = std::cos(heading);
+  const double s = std::sin(heading);
+  const double bearing = std::atan2(c * dy - s * dx, c * dx + s * dy);
+  return bearing <= -kPi ? kPi : bearing;
+}
+
+// The designed heading and speed of every step. Each shape is a lap (or, for the eight, a pair
+// of lobes) whose heading turns by exactly one turn plus a term, and whose speed is a term, that
+// repeat `wavesPerLap` >= 2 times per lap. With the Euler step the displacements of one lap then
+// sum to zero up to rounding (the lap splits into wavesPerLap equal sums rotated by equally
+// spaced angles), so the track closes on itself lap after lap whatever dt is.
+class ShapeDesign {
+ public:
+  ShapeDesign(std::string_view shape, double dt) {
+    if (shape == "eight") {
+      kind_ = Kind::kEight;
+      // Lobes of radius about 5.2 at speed 1.5 +- 0.4.
+      Configure(dt, 5.2, 1.5, 0.4, 2, 0.0);
+    } else if (shape == "zigzag") {
+      kind_ = Kind::kZigzag;
+      // Eight zigzags of +-0.9 rad per lap of radius about 8, at speed 1.4 +- 0.4.
+      Configure(dt, 8.0, 1.4, 0.4, 8, 0.9);
+    } else {
+      kind_ = Kind::kLoop;
+      // Laps of mean radius 9 at speed 1.5 +- 0.5, fastest twice per lap.
+      Configure(dt, 9.0, 1.5, 0.5, 2, 0.0);
+    }
+  }
+
+  // Steps after which the position repeats.
+  std::int64_t Period() const { return kind_ == Kind::kEight ? 2 * lapSteps_ : lapSteps_; }
+
+  double Heading(std::int64_t k) const {
+    const std::int64_t lap = k / lapSteps_;
+    const double turned =
+        kTwoPi * static_cast<double>(k % lapSteps_) / static_cast<double>(lapSteps_);
+    switch (kind_) {
+      case Kind::kEight:
+        // Left-hand lobe (the lower one) up one turn, then right-hand lobe back down.
+        return lap % 2 == 0 ? initialHeading_ + turned : initialHeading_ + kTwoPi - turned;
+      case Kind::kZigzag:
+        return initialHeading_ + kTwoPi * static_cast<double>(lap) + turned +
+               zigzagAmplitude_ * Triangle(WavePhase(k));
+      case Kind::kLoop:
+        break;
+    }
+    return initialHeading_ + kTwoPi * static_cast<double>(lap) + turned;
+  }
+
+  double Speed(std::int64_t k) const {
+    const double phase = WavePhase(k);
+    switch (kind_) {
+      case Kind::kZigzag:
+        // Slowest at the two reversals of each wave.
+        return meanSpeed_ + speedAmplitude_ * std::cos(2.0 * kTwoPi * phase);
+      case Kind::kEight:
+      case Kind::kLoop:
+        break;
+    }
+    return meanSpeed_ - speedAmplitude_ * std::cos(kTwoPi * phase);
+  }
+
+ private:
+  enum class Kind { kLoop, kEight, kZigzag };
+
+  void Configure(double dt, double radius, double meanSpeed, double speedAmplitude,
+                 std::int64_t wavesPerLap, double zigzagAmplitude) {
+    meanSpeed_ = meanSpeed;
+    speedAmplitude_ = speedAmplitude;
+    zigzagAmplitude_ = zigzagAmplitude;
+    // A lap of the nominal circle, rounded to whole waves.
+    const double lapTime = kTwoPi * radius / meanSpeed;
+    const auto stepsPerWave =
+        std::max<std::int64_t>(1, std::llround(lapTime / (static_cast<double>(wavesPerLap) * dt)));
+    lapSteps_ = wavesPerLap * stepsPerWave;
+    waveSteps_ = stepsPerWave;
+  }
+
+  double WavePhase(std::int64_t k) const {
+    return static_cast<double>(k % waveSteps_) / static_cast<double>(waveSteps_);
+  }
+
+  // Triangle wave of period 1: 0, up to 1 at 1/4, down to -1 at 3/4, back to 0.
+  static double Triangle(double phase) {
+    if (phase < 0.25) {
+      return 4.0 * phase;
+    }
+    if (phase < 0.75) {
+      return 2.0 - 4.0 * phase;
+    }
+    return 4.0 * phase - 4.0;
+  }
+
+  Kind kind_ = Kind::kLoop;
+  // Heading west at the start keeps the eight's heading, and the first lap of the other shapes,
+  // within [-pi, pi].
+  double initialHeading_ = -kPi;
+  double meanSpeed_ = 0.0;
+  double speedAmplitude_ = 0.0;
+  double zigzagAmplitude_ = 0.0;
+  std::int64_t lapSteps_ = 1;
+  std::int64_t waveSteps_ = 1;
+};
+
+struct TrueTrack {
+  std::vector<double> x, y, heading, speed, u1, u2;
+};
+
+// Drives the vehicle through `count` states from (x0, y0); the inputs of state k steer it to the
+// design's heading and speed of step k + 1, and the state follows the motion model exactly.
+TrueTrack Drive(const ShapeDesign& design, double dt, double x0, double y0, std::int64_t count) {
+  TrueTrack track;
+  const auto n = static_cast<std::size_t>(count);
+  for (auto* series : {&track.x, &track.y, &track.heading, &track.speed, &track.u1, &track.u2}) {
+    series->reserve(n);
+  }
+  double x = x0;
+  double y = y0;
+  double th = design.Heading(0);
+  double v = design.Speed(0);
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double u1 = (design.Heading(k + 1) - th) / dt;
+    const double u2 = (design.Speed(k + 1) - v) / dt;
+    track.x.push_back(x);
+    track.y.push_back(y);
+    track.heading.push_back(th);
+    track.speed.push_back(v);
+    track.u1.push_back(u1);
+    track.u2.push_back(u2);
+    x = x + dt * std::cos(th) * v;
+    y = y + dt * std::sin(th) * v;
+    th = th + dt * u1;
+    v = v + dt * u2;
+  }
+  return track;
+}
+
+using Vector4 = Eigen::Matrix<double, 4, 1>;
+using Matrix4 = Eigen::Matrix<double, 4, 4>;
+
+// Extended Kalman filter on (x, y, heading, speed) with the motion model above and the heading,
+// speed and bearing measurements; it takes every bearing at face value.
+class ReferenceFilter {
+ public:
+  ReferenceFilter(const Vector4& state, const Matrix4& covariance, double dt, PlanePoint landmark)
+      : state_(state), covariance_(covariance), dt_(dt), landmark_(landmark) {
+    const double q = kProcessNoiseHalfWidth * dt;
+    processNoise_ = Matrix4::Identity() * (q * q / 3.0);
+  }
+
+  void Predict(double u1, double u2) {
+    const double th = state_(2);
+    const double v = state_(3);
+    const double c = std::cos(th);
+    const double s = std::sin(th);
+    Matrix4 jacobian = Matrix4::Identity();
+    jacobian(0, 2) = -dt_ * s * v;
+    jacobian(0, 3) = dt_ * c;
+    jacobian(1, 2) = dt_ * c * v;
+    jacobian(1, 3) = dt_ * s;
+    state_(0) = state_(0) + dt_ * c * v;
+    state_(1) = state_(1) + dt_ * s * v;
+    state_(2) = th + dt_ * u1;
+    state_(3) = v + dt_ * u2;
+    covariance_ = jacobian * covariance_ * jacobian.transpose() + processNoise_;
+    Symmetrise();
+  }
+
+  void Update(double heading, double speed, double bearing) {
+    const double dx = landmark_.x - state_(0);
+    const double dy = landmark_.y - state_(1);
+    const double range2 = dx * dx + dy * dy;
+    const double headingInnovation = WrapOnce(heading - state_(2));
+    const double speedInnovation = speed - state_(3);
+    if (range2 < 1e-9) {
+      // On the landmark the bearing says nothing.
+      Eigen::Matrix<double, 2, 4> h = Eigen::Matrix<double, 2, 4>::Zero();
+      h(0, 2) = 1.0;
+      h(1, 3) = 1.0;
+      Eigen::Matrix<double, 2, 1> innovation(headingInnovation, speedInnovation);
+      Eigen::Matrix<double, 2, 2> noise = Eigen::Matrix<double, 2, 2>::Zero();
+      noise(0, 0) = kHeadingVariance;
+      noise(1, 1) = kSpeedVariance;
+      Correct<2>(innovation, h, noise);
+      return;
+    }
+    Eigen::Matrix<double, 3, 4> h = Eigen::Matrix<double, 3, 4>::Zero();
+    h(0, 2) = 1.0;
+    h(1, 3) = 1.0;
+    h(2, 0) = dy / range2;
+    h(2, 1) = -dx / range2;
+    h(2, 2) = -1.0;
+    const double predictedBearing = RelativeBearing(state_(0), state_(1), state_(2), landmark_);
+    Eigen::Matrix<double, 3, 1> innovation(headingInnovation, speedInnovation,
+                                           WrapOnce(bearing - predictedBearing));
+    Eigen::Matrix<double, 3, 3> noise = Eigen::Matrix<double, 3, 3>::Zero();
+    noise(0, 0) = kHeadingVariance;
+    noise(1, 1) = kSpeedVariance;
+    noise(2, 2) = kBearingVariance;
+    Correct<3>(innovation, h, noise);
+  }
+
+  const Vector4& State() const { return state_; }
+  const Matrix4& Covariance() const { return covariance_; }
+
+ private:
+  template <int N>
+  void Correct(const Eigen::Matrix<double, N, 1>& innovation, const Eigen::Matrix<double, N, 4>& h,
+               const Eigen::Matrix<double, N, N>& noise) {
+    const Eigen::Matrix<double, N, N> s = h * covariance_ * h.transpose() + noise;
+    const Eigen::Matrix<double, 4, N> gain = covariance_ * h.transpose() * s.inverse();
+    state_ += gain * innovation;
+    // Joseph form: stays symmetric positive semi-definite however large the gain.
+    const Matrix4 reduction = Matrix4::Identity() - gain * h;
+    covariance_ = reduction * covariance_ * reduction.transpose() + gain * noise * gain.transpose();
+    Symmetrise();
+  }
+
+  void Symmetrise() {
+    const Matrix4 transposed = covariance_.transpose();
+    covariance_ = (covariance_ + transposed) * 0.5;
+  }
+
+  Vector4 state_;
+  Matrix4 covariance_;
+  Matrix4 processNoise_;
+  double dt_;
+  PlanePoint landmark_;
+};
+
+// Symmetric square root of the symmetric positive semi-definite [[p, q], [q, r]]: by
+// Cayley-Hamilton (M + sI)^2 = (tr M + 2s) M with s = sqrt(det M).
+std::array<double, 3> SymmetricSquareRoot(double p, double q, double r) {
+  const double s = std::sqrt(std::max(0.0, p * r - q * q));
+  const double t2 = p + r + 2.0 * s;
+  if (!(t2 > 0.0)) {
+    return {0.0, 0.0, 0.0};
+  }
+  const double t = std::sqrt(t2);
+  return {(p + s) / t, q / t, (r + s) / t};
+}
+
+// Chance that a step outside a burst starts one, so that bursts of `length` steps make up
+// `rate` of the steps: runs of inliers between bursts are geometric with mean (1 - start) /
+// start, and length / (length + (1 - start) / start) = rate.
+double BurstStartProbability(double rate, int length) {
+  if (rate >= 1.0) {
+    return 1.0;
+  }
+  return rate / (rate + static_cast<double>(length) * (1.0 - rate));
+}
+
+std::string Quote(const std::string& text) {
+  return "'" + text + "'";
+}
+
+}  // namespace
+
+TrajectoryBounds ShapeTrajectoryBounds(std::string_view shape) {
+  // What the shapes reach over every dt, widened by at least half a unit (and by 0.05 in speed).
+  if (shape == "loop") {
+    return {1.5, 18.5, -5.5, 15.5, 0.95, 2.05};
+  }
+  if (shape == "eight") {
+    return {4.5, 15.5, -7.5, 17.5, 1.05, 1.95};
+  }
+  if (shape == "zigzag") {
+    return {1.5, 18.5, -3.5, 13.5, 0.95, 1.85};
+  }
+  return kGuaranteedTrajectoryBounds;
+}
+
+PlanePoint DefaultLandmark(std::string_view shape) {
+  if (shape == "loop") {
+    return {12.0, 6.0};
+  }
+  if (shape == "eight") {
+    // Beside the crossing, outside both lobes.
+    return {16.0, 5.0};
+  }
+  if (shape == "zigzag") {
+    return {12.0, 7.0};
+  }
+  return kWindowCentre;
+}
+
+std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
+  if (std::find(kScenarioShapes.begin(), kScenarioShapes.end(), options.shape) ==
+      kScenarioShapes.end()) {
+    std::string names;
+    for (std::size_t i = 0; i < kScenarioShapes.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == kScenarioShapes.size() ? " or " : ", ");
+      names += kScenarioShapes[i];
+    }
+    return "unknown shape " + Quote(options.shape) + " (choose " + names + ")";
+  }
+  if (options.steps < 1 || options.steps > kMaxGeneratorSteps) {
+    return "steps must be between 1 and " + FormatInteger(std::int64_t{kMaxGeneratorSteps}) +
+           ", got " + FormatInteger(std::int64_t{options.steps});
+  }
+  if (!(options.dt >= kMinGeneratorDt && options.dt <= kMaxGeneratorDt)) {
+    return "dt must lie in [" + FormatNumber(kMinGeneratorDt) + ", " +
+           FormatNumber(kMaxGeneratorDt) + "], got " + FormatNumber(options.dt);
+  }
+  if (options.landmark &&
+      !(std::isfinite(options.landmark->x) && std::isfinite(options.landmark->y))) {
+    return "the landmark must have finite coordinates, got " + FormatNumber(options.landmark->x) +
+           " " + FormatNumber(options.landmark->y);
+  }
+  if (!(options.outlierRate >= 0.0 && options.outlierRate <= 1.0)) {
+    return "outlier rate must lie in [0, 1], got " + FormatNumber(options.outlierRate);
+  }
+  if (options.burstLength < 1) {
+    return "burst length must be at least 1, got " +
+           FormatInteger(std::int64_t{options.burstLength});
+  }
+  if (!(options.noiseFraction >= 0.0 && options.noiseFraction <= kMaxNoiseFraction)) {
+    return "noise fraction must lie in [0, " + FormatNumber(kMaxNoiseFraction) + "], got " +
+           FormatNumber(options.noiseFraction);
+  }
+  if (!(options.initialPositionSigma > 0.0 && std::isfinite(options.initialPositionSigma))) {
+    return "initial position sigma must be positive and finite, got " +
+           FormatNumber(options.initialPositionSigma);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The generator's options as command-line arguments, in two groups: what shapes the track and
+// what shapes the measurements.
+std::array<std::string, 2> CommandArguments(const GeneratorOptions& options) {
+  const PlanePoint landmark = options.landmark.value_or(DefaultLandmark(options.shape));
+  return {"--shape " + options.shape + " --steps " + FormatInteger(std::int64_t{options.steps}) +
+              " --dt " + FormatNumber(options.dt) + " --landmark " + FormatNumber(landmark.x) +
+              " " + FormatNumber(landmark.y),
+          "--outlier-rate " + FormatNumber(options.outlierRate) + " --burst-length " +
+              FormatInteger(std::int64_t{options.burstLength}) + " --seed " +
+              FormatInteger(options.seed) + " --noise " + FormatNumber(options.noiseFraction) +
+              " --initial-sigma " + FormatNumber(options.initialPositionSigma)};
+}
+
+}  // namespace
+
+std::string GenerateCommandLine(const GeneratorOptions& options) {
+  const auto arguments = CommandArguments(options);
+  return "ordavex-cli generate " + arguments[0] + " " + arguments[1];
+}
+
+SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
+  if (const auto problem = ValidateOptions(options)) {
+    throw std::invalid_argument(*problem);
+  }
+  const double dt = options.dt;
+  const PlanePoint landmark = options.landmark.value_or(DefaultLandmark(options.shape));
+  const ShapeDesign design(options.shape, dt);
+
+  // Centre the shape in the window: drive one period from the origin and shift the start by the
+  // centre of its bounding box.
+  const TrueTrack trial = Drive(design, dt, 0.0, 0.0, design.Period());
+  const auto [xMin, xMax] = std::minmax_element(trial.x.begin(), trial.x.end());
+  const auto [yMin, yMax] = std::minmax_element(trial.y.begin(), trial.y.end());
+  const double x0 = kWindowCentre.x - (*xMin + *xMax) / 2.0;
+  const double y0 = kWindowCentre.y - (*yMin + *yMax) / 2.0;
+
+  const std::int64_t recordCount = std::int64_t{options.steps} + 3;
+  const TrueTrack track = Drive(design, dt, x0, y0, recordCount);
+
+  // Separate streams, so that the outlier settings do not change the measurement noise.
+  std::mt19937_64 noiseEngine(options.seed);
+  std::mt19937_64 outlierEngine(options.seed ^ 0x9E3779B97F4A7C15ULL);
+  const double headingNoise = options.noiseFraction * MeasurementErrorBounds::heading;
+  const double speedNoise = options.noiseFraction * MeasurementErrorBounds::speed;
+  const double bearingNoise = options.noiseFraction * MeasurementErrorBounds::bearing;
+  const double burstStart = BurstStartProbability(options.outlierRate, options.burstLength);
+
+  Vector4 initialState(track.x[0], track.y[0], track.heading[0], track.speed[0]);
+  Matrix4 initialCovariance = Matrix4::Zero();
+  initialCovariance(0, 0) = options.initialPositionSigma * options.initialPositionSigma;
+  initialCovariance(1, 1) = initialCovariance(0, 0);
+  initialCovariance(2, 2) = kHeadingVariance;
+  initialCovariance(3, 3) = kSpeedVariance;
+  ReferenceFilter filter(initialState, initialCovariance, dt, landmark);
+
+  SimulatedScenario scenario;
+  scenario.dt = dt;
+  scenario.landmark = landmark;
+  scenario.records.resize(static_cast<std::size_t>(recordCount));
+  int burstLeft = 0;
+  for (std::size_t k = 0; k < scenario.records.size(); ++k) {
+    ScenarioRecord& record = scenario.records[k];
+    record.time = static_cast<double>(k) * dt;
+    record.u1 = track.u1[k];
+    record.u2 = track.u2[k];
+    record.x = track.x[k];
+    record.y = track.y[k];
+    record.heading = track.heading[k];
+    record.speed = track.speed[k];
+
+    // Always three draws, outlier or not, to keep the noise stream aligned.
+    record.measuredHeading = record.heading + UniformSymmetric(noiseEngine, headingNoise);
+    record.measuredSpeed = record.speed + UniformSymmetric(noiseEngine, speedNoise);
+    const double bearingError = UniformSymmetric(noiseEngine, bearingNoise);
+    record.measuredBearing =
+        WrapOnce(RelativeBearing(record.x, record.y, record.heading, landmark) + bearingError);
+
+    if (burstLeft == 0 && UniformUnit(outlierEngine) < burstStart) {
+      burstLeft = options.burstLength;
+    }
+    if (burstLeft > 0) {
+      --burstLeft;
+      record.outlier = true;
+      const double angle = kPi - kTwoPi * UniformUnit(outlierEngine);
+      record.measuredBearing = angle <= -kPi ? kPi : angle;
+    }
+
+    filter.Update(record.measuredHeading, record.measuredSpeed, record.measuredBearing);
+    const Matrix4& p = filter.Covariance();
+    record.refX = filter.State()(0);
+    record.refY = filter.State()(1);
+    record.positionCovariance = {p(0, 0), p(0, 1), p(1, 1)};
+    const auto root = SymmetricSquareRoot(9.0 * p(0, 0), 9.0 * p(0, 1), 9.0 * p(1, 1));
+    record.ellipseA = root[0];
+    record.ellipseB = root[1];
+    record.ellipseC = root[2];
+    filter.Predict(record.u1, record.u2);
+  }
+  return scenario;
+}
+
+std::string FormatScenario(const GeneratorOptions& options, const SimulatedScenario& scenario) {
+  const TrajectoryBounds bounds = ShapeTrajectoryBounds(options.shape);
+  std::string text;
+  text.reserve(scenario.records.size() * 16 * 22 + 2048);
+  text += "% Ordavex scenario: " + options.shape + ", " +
+          FormatInteger(static_cast<std::int64_t>(scenario.records.size())) + " records (" +
+          FormatInteger(std::int64_t{options.steps}) + " steps of the run), dt " +
+          FormatNumber(scenario.dt) + "\n";
+  // Split so that no comment line comes near the readers' 255-character line limit.
+  const auto arguments = CommandArguments(options);
+  text += "% made by: ordavex-cli generate " + arguments[0] + " \\\n";
+  text += "%   " + arguments[1] + " --output FILE\n";
+  text += "% first line: dt xLandmark yLandmark; then 16 lines per record:\n";
+  text += "%  1 time, 2 turn rate u1, 3 acceleration u2 (they move this record's state to the\n";
+  text += "%  next record's), 4 x, 5 y, 6 measured heading, 7 measured speed, 8 measured bearing\n";
+  text += "%  of the landmark from the heading, 9 true heading, 10 true speed, 11 reference x,\n";
+  text += "%  12 reference y, 13 outlier flag (1: the bearing is random), 14-16 ellipse a b c\n";
+  text += "% noise: uniform in +-" + FormatNumber(options.noiseFraction) +
+          " times the error bounds 0.01 (heading), 0.1 (speed), 0.02 (bearing); outlier rate " +
+          FormatNumber(options.outlierRate) + " in bursts of " +
+          FormatInteger(std::int64_t{options.burstLength}) + "\n";
+  text += "% reference: extended Kalman filter without outlier rejection; [[a b] [b c]] maps the\n";
+  text += "%  unit circle onto its 3-sigma position ellipse\n";
+  text += "% the true track keeps to x in [" + FormatNumber(bounds.xMin) + ", " +
+          FormatNumber(bounds.xMax) + "], y in [" + FormatNumber(bounds.yMin) + ", " +
+          FormatNumber(bounds.yMax) + "], speed in [" + FormatNumber(bounds.speedMin) + ", " +
+          FormatNumber(bounds.speedMax) + "]\n";
+
+  text += FormatNumber(scenario.dt) + " " + FormatNumber(scenario.landmark.x) + " " +
+          FormatNumber(scenario.landmark.y) + "\n";
+  for (const ScenarioRecord& record : scenario.records) {
+    AppendLine(text, record.time);
+    AppendLine(text, record.u1);
+    AppendLine(text, record.u2);
+    AppendLine(text, record.x);
+    AppendLine(text, record.y);
+    AppendLine(text, record.measuredHeading);
+    AppendLine(text, record.measuredSpeed);
+    AppendLine(text, record.measuredBearing);
+    AppendLine(text, record.heading);
+    AppendLine(text, record.speed);
+    AppendLine(text, record.refX);
+    AppendLine(text, record.refY);
+    AppendLine(text, record.outlier ? 1.0 : 0.0);
+    AppendLine(text, record.ellipseA);
+    AppendLine(text, record.ellipseB);
+    AppendLine(text, record.ellipseC);
+  }
+  return text;
+}
+
+std::string GenerateScenario(const GeneratorOptions& options) {
+  return FormatScenario(options, SimulateScenario(options));
+}
+
+void WriteScenarioFile(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    std::cout << text << std::flush;
+    if (!std::cout) {
+      throw std::runtime_error("cannot write the scenario to the standard output");
+    }
+    return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    throw std::runtime_error("cannot open " + Quote(path) +
+                             " for writing: " + std::strerror(errno));
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    throw std::runtime_error("cannot write " + Quote(path) + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace ordavex

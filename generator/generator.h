@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ordavex {
+
+// Makes scenario files: the vehicle is driven along a closed shape with the estimator's own Euler
+// motion model, its heading, speed and landmark bearing are measured with bounded noise (the
+// bearing sometimes replaced by an outlier), and an extended Kalman filter fed with the same data
+// gives the reference track and ellipse that the window draws for comparison.
+//
+// Every number of a file is a function of the options alone: the random numbers come from
+// std::mt19937_64 (whose output the standard fixes) through our own mapping, and the only
+// library functions used are sin, cos, atan2 and sqrt.
+
+// The shapes the vehicle can be driven along.
+//  loop:   one oval lap around the window's centre after another (anticlockwise, so the
+//          heading grows by one turn per lap), speed between 1 and 2.
+//  eight:  a figure of eight, a lower left-hand lobe then an upper right-hand lobe, speed between
+//          1.1 and 1.9; its heading stays within [-pi, pi].
+//  zigzag: a lap around the centre with sharp alternating turns (about 1 rad/s either way),
+//          slowing to 1 in every reversal, speed between 1 and 1.8.
+inline constexpr std::array<std::string_view, 3> kScenarioShapes{"loop", "eight", "zigzag"};
+
+// Error bounds by which the run widens the measurements; the generated noise stays strictly
+// inside them.
+struct MeasurementErrorBounds {
+  static constexpr double heading = 0.01;
+  static constexpr double speed = 0.1;
+  static constexpr double bearing = 0.02;
+};
+
+// Limits of the options.
+inline constexpr int kMaxGeneratorSteps = 1000000;
+inline constexpr double kMinGeneratorDt = 0.001;
+inline constexpr double kMaxGeneratorDt = 0.5;
+inline constexpr double kMaxNoiseFraction = 0.99;
+
+// Bounds of the true position and speed, for any valid dt and any number of steps (the shapes
+// are exactly periodic, so long runs do not drift).
+struct TrajectoryBounds {
+  double xMin, xMax, yMin, yMax, speedMin, speedMax;
+};
+// Those of one shape; an unknown shape gets kGuaranteedTrajectoryBounds.
+TrajectoryBounds ShapeTrajectoryBounds(std::string_view shape);
+// Those of every shape.
+inline constexpr TrajectoryBounds kGuaranteedTrajectoryBounds{1.5, 18.5, -7.5, 17.5, 0.95, 2.05};
+
+struct PlanePoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct GeneratorOptions {
+  std::string shape = "loop";  // one of kScenarioShapes
+  int steps = 1000;            // steps of the run; steps + 3 records are written (see below)
+  double dt = 0.1;
+  std::optional<PlanePoint> landmark;  // unset: the shape's own (DefaultLandmark)
+  double outlierRate = 0.1;            // expected share of outlier bearings, in [0, 1]
+  int burstLength = 1;                 // outliers come in runs of this many steps; 1: independent
+  std::uint64_t seed = 1;
+  // Noise half-widths as a share of the error bounds: uniform in +-noiseFraction * bound.
+  double noiseFraction = 0.8;
+  // Standard deviation of the reference filter's initial x and y.
+  double initialPositionSigma = 1.0;
+  std::string output = "scenario.txt";  // "-": standard output
+};
+
+// One record of the file, in the order of its sixteen lines (the flag is line 13).
+struct ScenarioRecord {
+  double time = 0.0;             // 1: record index times dt
+  double u1 = 0.0;               // 2: turn rate moving this record's state to the next record's
+  double u2 = 0.0;               // 3: acceleration, likewise
+  double x = 0.0;                // 4: true position
+  double y = 0.0;                // 5
+  double measuredHeading = 0.0;  // 6: true heading + noise (also the drawn vehicle's heading)
+  double measuredSpeed = 0.0;    // 7: true speed + noise
+  double measuredBearing = 0.0;  // 8: landmark bearing from the heading, in (-pi, pi]
+  double heading = 0.0;          // 9: true heading, never wrapped
+  double speed = 0.0;            // 10: true speed
+  double refX = 0.0;             // 11: reference filter position
+  double refY = 0.0;             // 12
+  bool outlier = false;          // 13: 1 when the bearing is an outlier
+  double ellipseA = 0.0;         // 14-16: [[a, b], [b, c]] = sqrt(9 P), P the filter's
+  double ellipseB = 0.0;         //        position covariance
+  double ellipseC = 0.0;
+  // The filter's position covariance P (xx, xy, yy) after this record's measurements.
+  std::array<double, 3> positionCovariance{};
+};
+
+struct SimulatedScenario {
+  double dt = 0.0;
+  PlanePoint landmark;
+  // steps + 3 records: the run steps through records 1 to steps and never reads record 0 and
+  // the last two.
+  std::vector<ScenarioRecord> records;
+};
+
+// The landmark a shape uses unless one is given: kept well away from the shape's track.
+// Unknown shapes get the window's centre.
+PlanePoint DefaultLandmark(std::string_view shape);
+
+// What is wrong with the options, or nothing when they are usable.
+std::optional<std::string> ValidateOptions(const GeneratorOptions& options);
+
+// The generator's command line that reproduces the options, all of them spelled out, without the
+// output file.
+std::string GenerateCommandLine(const GeneratorOptions& options);
+
+// Simulates the scenario. Throws std::invalid_argument with ValidateOptions' message on bad
+// options.
+SimulatedScenario SimulateScenario(const GeneratorOptions& options);
+
+// The text of a scenario file: comment lines saying how it was made, the first line
+// "dt xLandmark yLandmark", then sixteen lines per record. Numbers are written in the shortest
+// form that reads back to the same double, independent of the locale.
+std::string FormatScenario(const GeneratorOptions& options, const SimulatedScenario& scenario);
+
+// FormatScenario(options, SimulateScenario(options)).
+std::string GenerateScenario(const GeneratorOptions& options);
+
+// Writes `text` to `path` ("-": standard output). Throws std::runtime_error naming the file and
+// the reason when it cannot be written.
+void WriteScenarioFile(const std::string& path, const std::string& text);
+
+}  // namespace ordavex

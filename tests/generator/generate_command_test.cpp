@@ -1,0 +1,149 @@
+#include "generator/generate_command.h"
+
+#include <sstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <CLI/CLI.hpp>
+
+#include "tests/support/scratch_dir.h"
+
+namespace ordavex {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// A command-line program with only the generate subcommand.
+class GenerateCommand : public ::testing::Test {
+ protected:
+  GenerateCommand() : app_("ordavex-cli") { command_ = AddGenerateCommand(app_, options_); }
+
+  void Parse(const std::string& arguments) { app_.parse(arguments, false); }
+
+  int Run() { return RunGenerateCommand(options_, out_, err_); }
+
+  CLI::App app_;
+  CLI::App* command_ = nullptr;
+  GeneratorOptions options_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(GenerateCommand, StoresEveryOption) {
+  Parse(
+      "generate --shape eight --steps 25 --dt 0.05 --landmark -1.5 2.25 --outlier-rate 0.3 "
+      "--burst-length 4 --seed 18446744073709551615 --noise 0.5 --initial-sigma 2 -o out.txt");
+  EXPECT_TRUE(command_->parsed());
+  EXPECT_EQ(options_.shape, "eight");
+  EXPECT_EQ(options_.steps, 25);
+  EXPECT_EQ(options_.dt, 0.05);
+  ASSERT_TRUE(options_.landmark.has_value());
+  EXPECT_EQ(options_.landmark->x, -1.5);
+  EXPECT_EQ(options_.landmark->y, 2.25);
+  EXPECT_EQ(options_.outlierRate, 0.3);
+  EXPECT_EQ(options_.burstLength, 4);
+  EXPECT_EQ(options_.seed, 18446744073709551615ULL);
+  EXPECT_EQ(options_.noiseFraction, 0.5);
+  EXPECT_EQ(options_.initialPositionSigma, 2.0);
+  EXPECT_EQ(options_.output, "out.txt");
+}
+
+TEST_F(GenerateCommand, WithoutOptionsKeepsTheDefaults) {
+  Parse("generate");
+  const GeneratorOptions defaults;
+  EXPECT_EQ(options_.shape, defaults.shape);
+  EXPECT_EQ(options_.steps, defaults.steps);
+  EXPECT_FALSE(options_.landmark.has_value());
+  EXPECT_EQ(options_.output, defaults.output);
+}
+
+TEST_F(GenerateCommand, LandmarkNeedsTwoNumbers) {
+  EXPECT_THROW(Parse("generate --landmark 1"), CLI::ParseError);
+}
+
+TEST_F(GenerateCommand, HelpListsTheOptions) {
+  EXPECT_THROW(Parse("generate --help"), CLI::CallForHelp);
+  const std::string help = command_->help();
+  for (const char* option :
+       {"--shape", "--steps", "--dt", "--landmark", "--outlier-rate", "--burst-length", "--seed",
+        "--noise", "--initial-sigma", "--output"}) {
+    EXPECT_THAT(help, HasSubstr(option));
+  }
+}
+
+// The command line in a file's comments makes the same file again.
+TEST_F(GenerateCommand, CommandLineInTheCommentsRemakesTheFile) {
+  GeneratorOptions original;
+  original.shape = "zigzag";
+  original.steps = 40;
+  original.dt = 0.07;
+  original.outlierRate = 0.15;
+  original.burstLength = 2;
+  original.seed = 31;
+  original.noiseFraction = 0.6;
+  original.initialPositionSigma = 0.3;
+  const std::string commandLine = GenerateCommandLine(original);
+  const std::string prefix = "ordavex-cli ";
+  ASSERT_EQ(commandLine.rfind(prefix, 0), 0u);
+  Parse(commandLine.substr(prefix.size()));
+  EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
+}
+
+TEST_F(GenerateCommand, WritesTheScenarioFile) {
+  testing::ScratchDir scratch;
+  Parse("generate --shape loop --steps 30 --seed 5 -o made.txt");
+  ASSERT_EQ(Run(), 0) << err_.str();
+  EXPECT_THAT(err_.str(), IsEmpty());
+  EXPECT_THAT(out_.str(), HasSubstr("made.txt"));
+  EXPECT_EQ(testing::ScratchDir::Read(scratch.Path() / "made.txt"), GenerateScenario(options_));
+}
+
+TEST_F(GenerateCommand, DashWritesToTheOutputStream) {
+  Parse("generate --steps 3 -o -");
+  ASSERT_EQ(Run(), 0) << err_.str();
+  EXPECT_EQ(out_.str(), GenerateScenario(options_));
+}
+
+TEST_F(GenerateCommand, UnwritableFileIsReportedByName) {
+  testing::ScratchDir scratch;
+  Parse("generate --steps 3 -o missing-folder/made.txt");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("'missing-folder/made.txt'"));
+}
+
+struct BadArguments {
+  const char* name;
+  const char* arguments;
+  const char* message;
+};
+
+void PrintTo(const BadArguments& c, std::ostream* os) {
+  *os << c.arguments;
+}
+
+class GenerateCommandRefuses : public GenerateCommand,
+                               public ::testing::WithParamInterface<BadArguments> {};
+
+TEST_P(GenerateCommandRefuses, WithExitCodeTwoAndNoFile) {
+  testing::ScratchDir scratch;
+  Parse(std::string("generate -o never.txt ") + GetParam().arguments);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_THAT(err_.str(), HasSubstr(GetParam().message));
+  EXPECT_THAT(out_.str(), IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "never.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, GenerateCommandRefuses,
+    ::testing::Values(BadArguments{"UnknownShape", "--shape square", "unknown shape 'square'"},
+                      BadArguments{"NoSteps", "--steps 0", "steps must be between 1 and"},
+                      BadArguments{"NegativeDt", "--dt -0.1", "dt must lie in"},
+                      BadArguments{"RateAboveOne", "--outlier-rate 2", "outlier rate must lie in"},
+                      BadArguments{"NoBurst", "--burst-length 0", "burst length must be at least"},
+                      BadArguments{"FullNoise", "--noise 1", "noise fraction must lie in"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace ordavex
