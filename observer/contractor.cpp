@@ -1,5 +1,6 @@
 #include "observer/contractor.h"
 
+#include <cstring>
 #include <span>
 
 #include "interval/trigonometry.h"
@@ -15,6 +16,15 @@ void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, con
   th1 = th + interval(dt * u1);
   v1 = v + interval(dt * u2);
 }
+
+namespace {
+
+bool SameBits(const interval& a, const interval& b) {
+  return std::memcmp(&a.inf, &b.inf, sizeof(double)) == 0 &&
+         std::memcmp(&a.sup, &b.sup, sizeof(double)) == 0 && a.isEmpty == b.isEmpty;
+}
+
+}  // namespace
 
 void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
                      const interval& v1, interval& x, interval& y, interval& th, interval& v,
@@ -46,6 +56,7 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
   const auto n = static_cast<std::size_t>(m);
   ws.B.resize(n);
   ws.C.resize(n);
+  ws.trig.resize(n);
   const double* U1 = obs.turnRateWindow.data();
   const double* U2 = obs.accelerationWindow.data();
   const interval* Y = obs.bearingWindow.data();
@@ -69,8 +80,20 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     interval b = Y[i];
     ContractBearing(x, y, th, b, landmark);
     for (int j = i; j <= m - 2; ++j) {
-      interval x1, y1, th1, v1;
-      PredictForward(x1, y1, th1, v1, x, y, th, v, U1[j], U2[j], dt);
+      ContractWorkspace::Trig& trig = ws.trig[static_cast<std::size_t>(j)];
+      if (SameBits(trig.heading, th)) {
+        ++ws.trigHits;
+      } else {
+        ++ws.trigMisses;
+        trig.heading = th;
+        trig.cos = Cos(th);
+        trig.sin = Sin(th);
+      }
+      // The forward step, with the cosine and sine of the heading taken from the cache.
+      const interval x1 = x + (dt * trig.cos) * v;
+      const interval y1 = y + (dt * trig.sin) * v;
+      const interval th1 = th + interval(dt * U1[j]);
+      const interval v1 = v + interval(dt * U2[j]);
       const box& next = B[static_cast<std::size_t>(j + 1)];
       x = x1 & next[1];
       y = y1 & next[2];

@@ -28,8 +28,18 @@ void ContractBearing(interval& x, interval& y, interval& th, interval& b, const 
 // Working arrays of one contraction, reused between calls so that a run under way allocates
 // nothing.
 struct ContractWorkspace {
+  // Cos and Sin of the last heading seen at each forward step of the window: the forward
+  // propagations of successive measurements often carry the same heading interval, bit for bit.
+  struct Trig {
+    interval heading;
+    interval cos;
+    interval sin;
+  };
   std::vector<box> B;
   std::vector<box> C;
+  std::vector<Trig> trig;
+  long trigHits = 0;
+  long trigMisses = 0;
   std::vector<interval> column;
   std::vector<borne> bornes;
 };
