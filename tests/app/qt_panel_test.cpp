@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QImage>
 #include <QString>
 
@@ -107,6 +109,10 @@ struct ColourCase {
   Colour colour;
   int red, green, blue;
 };
+
+inline void PrintTo(const ColourCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class QtPanelColourChannels : public ::testing::TestWithParam<ColourCase> {};
 
@@ -232,6 +238,10 @@ struct WidePenCase {
   bool cornersRounded;
 };
 
+inline void PrintTo(const WidePenCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class QtPanelWidePen : public ::testing::TestWithParam<WidePenCase> {};
 
 TEST_P(QtPanelWidePen, OutlineIsTheOnePixelOutlineStampedWithTheRoundFootprint) {
@@ -307,6 +317,10 @@ struct SmallEllipseCase {
   std::size_t pixels;
 };
 
+inline void PrintTo(const SmallEllipseCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class QtPanelSmallEllipse : public ::testing::TestWithParam<SmallEllipseCase> {};
 
 TEST_P(QtPanelSmallEllipse, CoversTheExpectedPixels) {
@@ -379,6 +393,10 @@ struct LineCase {
   std::set<Pixel> pixels;
 };
 
+inline void PrintTo(const LineCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class QtPanelLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(QtPanelLine, PaintsUpToButNotTheEndPixel) {
@@ -437,6 +455,10 @@ struct DashCase {
   int style;
   std::vector<int> on;  // columns painted by a line from column 0 to 40 on row 0
 };
+
+inline void PrintTo(const DashCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 std::vector<int> Columns(std::initializer_list<std::pair<int, int>> runs) {
   std::vector<int> out;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -48,6 +50,10 @@ struct RangeCase {
   double xmin, xmax, ymin, ymax;
   double xinf, xsup, yinf, ysup;
 };
+
+inline void PrintTo(const RangeCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class RepereConstruction : public ::testing::TestWithParam<RangeCase> {};
 
@@ -173,6 +179,10 @@ struct OperationCase {
   std::vector<CallExpectation> calls;
 };
 
+inline void PrintTo(const OperationCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class RepereOperationCalls : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(RepereOperationCalls, MakeExactlyTheTabledCallsInOrder) {
@@ -277,6 +287,10 @@ struct CarryCase {
   CanvasState expected;  // at the last shape call of draw; the pen position is not compared
 };
 
+inline void PrintTo(const CarryCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class RepereCarriedSettings : public ::testing::TestWithParam<CarryCase> {};
 
 TEST_P(RepereCarriedSettings, ShapeIsDrawnWithWhatEarlierOperationsLeft) {
@@ -343,6 +357,10 @@ struct EmptyBoxCase {
   std::string name;
   box X;
 };
+
+inline void PrintTo(const EmptyBoxCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class RepereEmptyBox : public ::testing::TestWithParam<EmptyBoxCase> {};
 
@@ -441,6 +459,10 @@ struct FarCase {
   double value;                 // a world x coordinate (px(x) = x in the identity frame)
   std::optional<int> expected;  // its pixel column, or none (the shape is not drawn)
 };
+
+inline void PrintTo(const FarCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class RepereFarCoordinates : public ::testing::TestWithParam<FarCase> {
  protected:

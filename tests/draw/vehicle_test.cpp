@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <numbers>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ struct OutlineCase {
   int point;  // 1-based, as in the outline table
   double X, Y;
 };
+
+inline void PrintTo(const OutlineCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class VehicleOutlinePoint : public ::testing::TestWithParam<OutlineCase> {};
 
