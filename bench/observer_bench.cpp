@@ -106,8 +106,7 @@ Captured Capture(int m, int q) {
   c.ctx.showStep = false;
   c.ctx.paver = nullptr;
   c.ctx.memo = nullptr;
-  for (Repere& f : c.ctx.frames)
-    f = Repere();
+  c.ctx.frames = {};
   if (IsEmpty(c.X))
     throw std::runtime_error("empty state box at the capture step");
   return c;
