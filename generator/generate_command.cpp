@@ -61,6 +61,12 @@ CLI::App* AddGenerateCommand(CLI::App& parent, GeneratorOptions& options) {
       ->add_option("--initial-sigma", options.initialPositionSigma,
                    "Initial standard deviation of the reference filter's x and y")
       ->capture_default_str();
+  command
+      ->add_option("--note", options.notes,
+                   "A comment line for the top of the file, for example what the scenario shows "
+                   "(repeat for several lines; printable ASCII without ', at most " +
+                       std::to_string(kMaxNoteLength) + " characters)")
+      ->type_name("TEXT");
   command->add_option("-o,--output", options.output, "Output file (-: standard output)")
       ->capture_default_str();
   return command;

@@ -402,29 +402,65 @@ std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
     return "initial position sigma must be positive and finite, got " +
            FormatNumber(options.initialPositionSigma);
   }
+  for (std::size_t i = 0; i < options.notes.size(); ++i) {
+    const std::string& note = options.notes[i];
+    const std::string which = "note " + FormatInteger(static_cast<std::int64_t>(i + 1));
+    if (note.empty()) {
+      return which + " is empty";
+    }
+    if (note.size() > kMaxNoteLength) {
+      return which + " is " + FormatInteger(static_cast<std::int64_t>(note.size())) +
+             " characters long, at most " +
+             FormatInteger(static_cast<std::int64_t>(kMaxNoteLength)) + " are allowed";
+    }
+    // The note goes into a comment line and, in single quotes, into the file's command line.
+    const auto bad = std::find_if(note.begin(), note.end(),
+                                  [](char c) { return c < ' ' || c > '~' || c == '\''; });
+    if (bad != note.end()) {
+      return which + ": character " +
+             FormatInteger(std::int64_t{static_cast<unsigned char>(*bad)}) + " at position " +
+             FormatInteger(static_cast<std::int64_t>(bad - note.begin()) + 1) +
+             " is not allowed (printable ASCII other than ' only)";
+    }
+  }
   return std::nullopt;
 }
 
 namespace {
 
-// The generator's options as command-line arguments, in two groups: what shapes the track and
-// what shapes the measurements.
-std::array<std::string, 2> CommandArguments(const GeneratorOptions& options) {
+// The generator's options as command-line arguments, in groups: what shapes the track, what
+// shapes the measurements, and one "--note '...'" per note.
+struct CommandParts {
+  std::string track;
+  std::string measurements;
+  std::vector<std::string> notes;
+};
+
+CommandParts CommandArguments(const GeneratorOptions& options) {
   const PlanePoint landmark = options.landmark.value_or(DefaultLandmark(options.shape));
+  std::vector<std::string> notes;
+  for (const std::string& note : options.notes) {
+    notes.push_back("--note " + Quote(note));
+  }
   return {"--shape " + options.shape + " --steps " + FormatInteger(std::int64_t{options.steps}) +
               " --dt " + FormatNumber(options.dt) + " --landmark " + FormatNumber(landmark.x) +
               " " + FormatNumber(landmark.y),
           "--outlier-rate " + FormatNumber(options.outlierRate) + " --burst-length " +
               FormatInteger(std::int64_t{options.burstLength}) + " --seed " +
               FormatInteger(options.seed) + " --noise " + FormatNumber(options.noiseFraction) +
-              " --initial-sigma " + FormatNumber(options.initialPositionSigma)};
+              " --initial-sigma " + FormatNumber(options.initialPositionSigma),
+          std::move(notes)};
 }
 
 }  // namespace
 
 std::string GenerateCommandLine(const GeneratorOptions& options) {
-  const auto arguments = CommandArguments(options);
-  return "ordavex-cli generate " + arguments[0] + " " + arguments[1];
+  const CommandParts parts = CommandArguments(options);
+  std::string line = "ordavex-cli generate " + parts.track + " " + parts.measurements;
+  for (const std::string& note : parts.notes) {
+    line += " " + note;
+  }
+  return line;
 }
 
 SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
@@ -516,10 +552,17 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
           FormatInteger(static_cast<std::int64_t>(scenario.records.size())) + " records (" +
           FormatInteger(std::int64_t{options.steps}) + " steps of the run), dt " +
           FormatNumber(scenario.dt) + "\n";
+  for (const std::string& note : options.notes) {
+    text += "% " + note + "\n";
+  }
   // Split so that no comment line comes near the readers' 255-character line limit.
-  const auto arguments = CommandArguments(options);
-  text += "% made by: ordavex-cli generate " + arguments[0] + " \\\n";
-  text += "%   " + arguments[1] + " --output FILE\n";
+  const CommandParts parts = CommandArguments(options);
+  text += "% made by: ordavex-cli generate " + parts.track + " \\\n";
+  text += "%   " + parts.measurements;
+  for (const std::string& note : parts.notes) {
+    text += " \\\n%   " + note;
+  }
+  text += " --output FILE\n";
   text += "% first line: dt xLandmark yLandmark; then 16 lines per record:\n";
   text += "%  1 time, 2 turn rate u1, 3 acceleration u2 (they move this record's state to the\n";
   text += "%  next record's), 4 x, 5 y, 6 measured heading, 7 measured speed, 8 measured bearing\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ inline constexpr int kMaxGeneratorSteps = 1000000;
 inline constexpr double kMinGeneratorDt = 0.001;
 inline constexpr double kMaxGeneratorDt = 0.5;
 inline constexpr double kMaxNoiseFraction = 0.99;
+// Longest note (see GeneratorOptions::notes), so that the comment lines stay well below the
+// readers' 255-character line limit.
+inline constexpr std::size_t kMaxNoteLength = 200;
 
 // Bounds of the true position and speed, for any valid dt and any number of steps (the shapes
 // are exactly periodic, so long runs do not drift).
@@ -69,6 +73,10 @@ struct GeneratorOptions {
   // Standard deviation of the reference filter's initial x and y.
   double initialPositionSigma = 1.0;
   std::string output = "scenario.txt";  // "-": standard output
+  // Free comment lines written near the top of the file, for example what the scenario is meant
+  // to show. Printable ASCII without "'" (they are quoted in the file's command line), 1 to
+  // kMaxNoteLength characters each.
+  std::vector<std::string> notes;
 };
 
 // One record of the file, in the order of its sixteen lines (the flag is line 13).
@@ -108,17 +116,17 @@ PlanePoint DefaultLandmark(std::string_view shape);
 // What is wrong with the options, or nothing when they are usable.
 std::optional<std::string> ValidateOptions(const GeneratorOptions& options);
 
-// The generator's command line that reproduces the options, all of them spelled out, without the
-// output file.
+// The generator's command line that reproduces the options, all of them spelled out (notes in
+// single quotes), without the output file.
 std::string GenerateCommandLine(const GeneratorOptions& options);
 
 // Simulates the scenario. Throws std::invalid_argument with ValidateOptions' message on bad
 // options.
 SimulatedScenario SimulateScenario(const GeneratorOptions& options);
 
-// The text of a scenario file: comment lines saying how it was made, the first line
-// "dt xLandmark yLandmark", then sixteen lines per record. Numbers are written in the shortest
-// form that reads back to the same double, independent of the locale.
+// The text of a scenario file: comment lines saying how it was made (the notes among them), the
+// first line "dt xLandmark yLandmark", then sixteen lines per record. Numbers are written in the
+// shortest form that reads back to the same double, independent of the locale.
 std::string FormatScenario(const GeneratorOptions& options, const SimulatedScenario& scenario);
 
 // FormatScenario(options, SimulateScenario(options)).

@@ -34,7 +34,8 @@ class GenerateCommand : public ::testing::Test {
 TEST_F(GenerateCommand, StoresEveryOption) {
   Parse(
       "generate --shape eight --steps 25 --dt 0.05 --landmark -1.5 2.25 --outlier-rate 0.3 "
-      "--burst-length 4 --seed 18446744073709551615 --noise 0.5 --initial-sigma 2 -o out.txt");
+      "--burst-length 4 --seed 18446744073709551615 --noise 0.5 --initial-sigma 2 -o out.txt "
+      "--note 'two words' --note second");
   EXPECT_TRUE(command_->parsed());
   EXPECT_EQ(options_.shape, "eight");
   EXPECT_EQ(options_.steps, 25);
@@ -48,6 +49,7 @@ TEST_F(GenerateCommand, StoresEveryOption) {
   EXPECT_EQ(options_.noiseFraction, 0.5);
   EXPECT_EQ(options_.initialPositionSigma, 2.0);
   EXPECT_EQ(options_.output, "out.txt");
+  EXPECT_THAT(options_.notes, ::testing::ElementsAre("two words", "second"));
 }
 
 TEST_F(GenerateCommand, WithoutOptionsKeepsTheDefaults) {
@@ -68,7 +70,7 @@ TEST_F(GenerateCommand, HelpListsTheOptions) {
   const std::string help = command_->help();
   for (const char* option :
        {"--shape", "--steps", "--dt", "--landmark", "--outlier-rate", "--burst-length", "--seed",
-        "--noise", "--initial-sigma", "--output"}) {
+        "--noise", "--initial-sigma", "--note", "--output"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }
@@ -84,6 +86,7 @@ TEST_F(GenerateCommand, CommandLineInTheCommentsRemakesTheFile) {
   original.seed = 31;
   original.noiseFraction = 0.6;
   original.initialPositionSigma = 0.3;
+  original.notes = {"Scenario 9: a \"quoted\" word, 100% and a \\ backslash", "x"};
   const std::string commandLine = GenerateCommandLine(original);
   const std::string prefix = "ordavex-cli ";
   ASSERT_EQ(commandLine.rfind(prefix, 0), 0u);
@@ -142,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"NegativeDt", "--dt -0.1", "dt must lie in"},
                       BadArguments{"RateAboveOne", "--outlier-rate 2", "outlier rate must lie in"},
                       BadArguments{"NoBurst", "--burst-length 0", "burst length must be at least"},
-                      BadArguments{"FullNoise", "--noise 1", "noise fraction must lie in"}),
+                      BadArguments{"FullNoise", "--noise 1", "noise fraction must lie in"},
+                      BadArguments{"QuoteInNote", "--note \"it's\"",
+                                   "note 1: character 39 at position 3 is not allowed"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -504,6 +504,21 @@ TEST(GeneratorText, LinesStayWellWithinTheReadersLimitWhateverTheOptions) {
   EXPECT_EQ(parsed.yLandmark, options.landmark->y);
 }
 
+// Notes come right after the first comment line, are comments to the reader, and the longest
+// allowed note keeps every line within the readers' limit.
+TEST(GeneratorText, NotesAreCommentLinesBelowTheTitle) {
+  GeneratorOptions options = Options("eight", 0.1, 2);
+  options.notes = {"Scenario 7: what it shows", std::string(kMaxNoteLength, 'n')};
+  const std::string text = GenerateScenario(options);
+  EXPECT_EQ(text.find("% Scenario 7: what it shows\n% " + options.notes[1] + "\n% made by:"),
+            text.find('\n') + 1);
+  const ScenarioText parsed = ParseScenarioText(text);
+  EXPECT_LT(parsed.longestLine, 255u);
+  EXPECT_EQ(parsed.records.size(), 5u);
+  options.notes.clear();
+  EXPECT_EQ(ParseScenarioText(GenerateScenario(options)).records[4], parsed.records[4]);
+}
+
 TEST(GeneratorText, OneStepMakesFourRecords) {
   const ScenarioText parsed = ParseScenarioText(GenerateScenario(Options("loop", 0.1, 1)));
   EXPECT_EQ(parsed.records.size(), 4u);
@@ -574,7 +589,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad("InfiniteLandmark", "the landmark must have finite coordinates",
             [](GeneratorOptions& o) {
               o.landmark = PlanePoint{HUGE_VAL, 0.0};
-            })),
+            }),
+        Bad("EmptyNote", "note 2 is empty",
+            [](GeneratorOptions& o) {
+              o.notes = {"x", ""};
+            }),
+        Bad("LongNote", "note 1 is 201 characters long, at most 200 are allowed",
+            [](GeneratorOptions& o) { o.notes = {std::string(201, 'x')}; }),
+        Bad("LineBreakInNote", "note 1: character 10 at position 4 is not allowed",
+            [](GeneratorOptions& o) { o.notes = {"two\nlines"}; }),
+        Bad("NonAsciiNote", "note 1: character 195 at position 1 is not allowed",
+            [](GeneratorOptions& o) { o.notes = {"\xC3\xA9t\xC3\xA9"}; })),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
