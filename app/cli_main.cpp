@@ -50,7 +50,11 @@ class StringSink final : public ReportSink {
   std::string text_;
 };
 
-int Run(const RunOptions& options) {
+int Run(RunOptions options) {
+  // A relative trace path names a file where the command was given, not inside --dir.
+  if (!options.trace.empty()) {
+    options.trace = std::filesystem::absolute(options.trace).string();
+  }
   if (!options.dir.empty()) {
     std::error_code ec;
     std::filesystem::current_path(options.dir, ec);
@@ -182,7 +186,9 @@ int main(int argc, char** argv) {
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
                        "Skip all drawing and bitmaps (log and trace stay)");
-  runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file");
+  runCommand->add_option(
+      "--trace", run.trace,
+      "Write one CSV row per step to this file (relative to the current directory)");
   runCommand
       ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
       ->check(CLI::NonNegativeNumber);

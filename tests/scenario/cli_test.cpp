@@ -139,8 +139,10 @@ TEST_F(CliTest, WorksInAnotherDirectory) {
   std::filesystem::create_directory(dir.Path() / "other");
   std::filesystem::copy(dir.Path() / "observer.txt", dir.Path() / "other");
   std::filesystem::copy(dir.Path() / "data1.txt", dir.Path() / "other" / "data3.txt");
-  ASSERT_EQ(Cli(dir, "run 3 --no-draw --dir other").exitCode, 0);
+  ASSERT_EQ(Cli(dir, "run 3 --no-draw --dir other --trace here.csv").exitCode, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "other" / "info.txt"));
+  // The trace goes where the command was given.
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "here.csv"));
 }
 
 struct ExitCase {
