@@ -379,24 +379,46 @@ void PaintShape(QImage& image, const Shape& shape, std::int64_t top, std::int64_
   }
 }
 
-}  // namespace
+// The area of a rectangle or ellipse given by two corners in any order: columns l..r-1 and rows
+// t..b-1; none when it has no width or no height.
+struct Corners {
+  int l;
+  int t;
+  int r;
+  int b;
+};
 
-void QtPanel::Rectangle(int x1, int y1, int x2, int y2) {
+std::optional<Corners> Normalised(int x1, int y1, int x2, int y2) {
   x1 = ClampCoord(x1);
   y1 = ClampCoord(y1);
   x2 = ClampCoord(x2);
   y2 = ClampCoord(y2);
-  const int l = std::min(x1, x2);
-  const int r = std::max(x1, x2);
-  const int t = std::min(y1, y2);
-  const int b = std::max(y1, y2);
-  if (l == r || t == b || image_.isNull()) {
+  const Corners c{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  if (c.l == c.r || c.t == c.b) {
+    return std::nullopt;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::optional<QBrush> QtPanel::Fill() const {
+  if (brushStyle_ == kBrushHollow) {
+    return std::nullopt;
+  }
+  return QBrush(ToQColor(brushColour_), ToQtBrushStyle(brushStyle_));
+}
+
+void QtPanel::Rectangle(int x1, int y1, int x2, int y2) {
+  const std::optional<Corners> c = Normalised(x1, y1, x2, y2);
+  if (!c || image_.isNull()) {
     return;
   }
-  std::optional<QBrush> fill;
-  if (brushStyle_ != kBrushHollow) {
-    fill = QBrush(ToQColor(brushColour_), ToQtBrushStyle(brushStyle_));
-  }
+  const int l = c->l;
+  const int r = c->r;
+  const int t = c->t;
+  const int b = c->b;
+  const std::optional<QBrush> fill = Fill();
   const PenRule pen = MakePenRule(penWidth_, penStyle_);
   const QBrush penBrush(ToQColor(penColour_));
   if (pen.dashes != nullptr || pen.none) {
@@ -416,23 +438,12 @@ void QtPanel::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void QtPanel::Ellipse(int x1, int y1, int x2, int y2) {
-  x1 = ClampCoord(x1);
-  y1 = ClampCoord(y1);
-  x2 = ClampCoord(x2);
-  y2 = ClampCoord(y2);
-  const int l = std::min(x1, x2);
-  const int r = std::max(x1, x2);
-  const int t = std::min(y1, y2);
-  const int b = std::max(y1, y2);
-  if (l == r || t == b || image_.isNull()) {
+  const std::optional<Corners> c = Normalised(x1, y1, x2, y2);
+  if (!c || image_.isNull()) {
     return;
   }
-  std::optional<QBrush> fill;
-  if (brushStyle_ != kBrushHollow) {
-    fill = QBrush(ToQColor(brushColour_), ToQtBrushStyle(brushStyle_));
-  }
-  PaintShape(image_, EllipseShape(l, t, r, b), t, b - 1, MakePenRule(penWidth_, penStyle_),
-             QBrush(ToQColor(penColour_)), fill);
+  PaintShape(image_, EllipseShape(c->l, c->t, c->r, c->b), c->t, c->b - 1,
+             MakePenRule(penWidth_, penStyle_), QBrush(ToQColor(penColour_)), Fill());
 }
 
 void QtPanel::MoveTo(int x, int y) {

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "draw/panel.h"
@@ -36,6 +37,9 @@ class QtPanel final : public Panel {
   bool SaveToFile(const std::string& fileName) override;
 
  private:
+  // The brush shapes are filled with; none for a hollow brush.
+  std::optional<QBrush> Fill() const;
+
   QImage image_;
   std::function<void()> refresh_;
   // Canvas state kept between calls.
