@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "interval/box.h"
@@ -95,13 +96,13 @@ void BM_Divide(benchmark::State& state) {
 }
 BENCHMARK(BM_Divide);
 
-// Twenty four-component boxes around one state, each already intersected with X as the
-// measurement contractor leaves them; two of them are outliers off to one side.
+// n four-component boxes around one state, each already intersected with X as the measurement
+// contractor leaves them; one in ten is an outlier off to one side.
 struct RelaxedFixture {
   box X{4};
   std::vector<box> list;
 
-  RelaxedFixture() {
+  explicit RelaxedFixture(int n) {
     const double truth[4] = {10.0, -4.0, 0.8, 3.0};
     const double spread[4] = {2.0, 2.0, 0.3, 0.5};
     for (int i = 1; i <= 4; ++i) {
@@ -109,9 +110,9 @@ struct RelaxedFixture {
     }
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-1, 1);
-    for (int m = 0; m < 20; ++m) {
+    for (int m = 0; m < n; ++m) {
       box B(4);
-      const bool outlier = m == 5 || m == 13;
+      const bool outlier = m % 10 == 5;
       for (int i = 1; i <= 4; ++i) {
         const double shift = outlier ? 3 * spread[i - 1] : 0.3 * spread[i - 1] * u(rng);
         const double c = truth[i - 1] + shift;
@@ -123,8 +124,24 @@ struct RelaxedFixture {
   }
 };
 
+// As the contractor calls it: p = n - 2n/5, with the column and scratch vectors reused.
+void BM_RelaxedIntersectionBoxes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const RelaxedFixture f(n);
+  const int p = n - (2 * n) / 5;
+  std::vector<interval> column;
+  std::vector<borne> scratch;
+  for (auto _ : state) {
+    box X = f.X;
+    RelaxedIntersection(X, p, std::span<const box>(f.list), column, scratch);
+    benchmark::DoNotOptimize(X);
+  }
+}
+BENCHMARK(BM_RelaxedIntersectionBoxes)->ArgName("m")->Arg(10)->Arg(20)->Arg(40);
+
+// Twenty boxes through the plain form, which allocates its working vectors at every call.
 void BM_RelaxedIntersectionTwentyBoxes(benchmark::State& state) {
-  const RelaxedFixture f;
+  const RelaxedFixture f(20);
   const int p = static_cast<int>(state.range(0));
   for (auto _ : state) {
     box X = f.X;

@@ -113,7 +113,7 @@ Captured Capture(int m, int q) {
 }
 
 void BM_PredictForward(benchmark::State& state) {
-  const Captured c = Capture(20, 3);
+  const Captured c = Capture(20, 8);
   const box& X = c.X;
   interval x1, y1, th1, v1;
   for (auto _ : state) {
@@ -125,7 +125,7 @@ void BM_PredictForward(benchmark::State& state) {
 BENCHMARK(BM_PredictForward);
 
 void BM_ContractBearing(benchmark::State& state) {
-  const Captured c = Capture(20, 3);
+  const Captured c = Capture(20, 8);
   for (auto _ : state) {
     interval x = c.X[1], y = c.X[2], th = c.X[3], b = c.obs.bearingWindow.back();
     ContractBearing(x, y, th, b, c.ctx.landmark);
@@ -137,7 +137,8 @@ BENCHMARK(BM_ContractBearing);
 
 void BM_ContractMeasurements(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
-  const Captured c = Capture(m, m / 7 + 1);
+  // As many tolerated outliers, relative to the window, as the shipped settings.
+  const Captured c = Capture(m, (2 * m) / 5);
   ContractWorkspace ws;
   box X = c.X;
   ContractMeasurements(c.obs, c.ctx.dt, c.ctx.landmark, X, ws);
@@ -157,7 +158,7 @@ BENCHMARK(BM_ContractMeasurements)->Arg(10)->Arg(20)->Arg(40);
 void BM_Pave(benchmark::State& state) {
   const int limit = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
-  Captured c = Capture(20, 3);
+  Captured c = Capture(20, 8);
   Paver paver(threads);
   for (auto _ : state) {
     benchmark::DoNotOptimize(paver.Pave(c.obs, c.ctx, c.X, limit));

@@ -174,8 +174,8 @@ void Repere::DrawLine(double x1, double y1, double x2, double y2, Colour penColo
   image->SetPenWidth(1);
 }
 
-void Repere::DrawPolyline(const std::vector<double>& X, const std::vector<double>& Y,
-                          Colour penColour, int penWidth) {
+void Repere::DrawPolyline(std::span<const double> X, std::span<const double> Y, Colour penColour,
+                          int penWidth) {
   // A shorter Y ends the chain at its last point rather than reading past it.
   const std::size_t n = std::min(X.size(), Y.size());
   for (std::size_t i = 0; i + 1 < n; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "draw/panel.h"
@@ -46,7 +47,7 @@ class Repere {
   void DrawLine(double x1, double y1, double x2, double y2, Colour penColour, int penStyle,
                 int penWidth);
   // Open chain through the points in order; stops at the shorter of X and Y.
-  void DrawPolyline(const std::vector<double>& X, const std::vector<double>& Y, Colour penColour,
+  void DrawPolyline(std::span<const double> X, std::span<const double> Y, Colour penColour,
                     int penWidth);
 
   // Refreshes the panel, if any.

@@ -22,7 +22,7 @@ constexpr int kLandmarkPenWidth = 5;
 OutlinePoints VehicleOutline(double x, double y, double heading) {
   const double c = std::cos(heading);
   const double s = std::sin(heading);
-  OutlinePoints points{{kOutlineX.begin(), kOutlineX.end()}, {kOutlineY.begin(), kOutlineY.end()}};
+  OutlinePoints points{kOutlineX, kOutlineY};
   for (std::size_t i = 0; i < points.X.size(); ++i) {
     const double X = points.X[i];
     const double Y = points.Y[i];
@@ -35,7 +35,8 @@ OutlinePoints VehicleOutline(double x, double y, double heading) {
 void DrawVehicle(Repere& frame, const Landmark& landmark, double x, double y, double heading,
                  int penWidth) {
   const OutlinePoints points = VehicleOutline(x, y, heading);
-  frame.DrawPolyline(points.X, points.Y, kBlack, penWidth);
+  frame.DrawPolyline(std::span<const double>(points.X), std::span<const double>(points.Y), kBlack,
+                     penWidth);
   DrawLandmark(frame, landmark);
 }
 

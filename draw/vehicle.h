@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <array>
 
 #include "draw/repere.h"
 #include "interval/interval.h"
@@ -14,8 +14,8 @@ struct Landmark {
 
 // World coordinates of the 16 points of the vehicle outline at a pose, in drawing order.
 struct OutlinePoints {
-  std::vector<double> X;
-  std::vector<double> Y;
+  std::array<double, 16> X;
+  std::array<double, 16> Y;
 };
 OutlinePoints VehicleOutline(double x, double y, double heading);
 

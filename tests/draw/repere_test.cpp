@@ -17,6 +17,8 @@
 namespace ordavex {
 namespace {
 
+using Points = std::vector<double>;
+
 using ::ordavex::testing::Call;
 using ::ordavex::testing::CallKind;
 using ::ordavex::testing::CanvasState;
@@ -132,7 +134,7 @@ void DrawEverything(Repere& frame) {
   frame.DrawEllipse(1, 1, 1, 0, 1, kBlack, kSolid, 1);
   frame.DrawPoint(1, 1, kBlack, 1.0);
   frame.DrawLine(0, 0, 1, 1, kBlack, kSolid, 1);
-  frame.DrawPolyline({0, 1, 2}, {0, 1, 0}, kBlack, 1);
+  frame.DrawPolyline(Points{0, 1, 2}, Points{0, 1, 0}, kBlack, 1);
 }
 
 TEST(RepereWithoutMapping, DefaultFrameDrawsNothingAndIsSafe) {
@@ -272,10 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                        {CallKind::MoveTo, {50000, 50}},
                        {CallKind::LineTo, {50, 50}},
                        {CallKind::SetPenWidth, {1}}}},
-        OperationCase{
-            "DrawPolylineOfOnePoint", [](Repere& f) { f.DrawPolyline({5}, {5}, kGrey, 2); }, {}},
-        OperationCase{
-            "DrawPolylineOfNoPoint", [](Repere& f) { f.DrawPolyline({}, {}, kGrey, 2); }, {}}),
+        OperationCase{"DrawPolylineOfOnePoint",
+                      [](Repere& f) { f.DrawPolyline(Points{5}, Points{5}, kGrey, 2); },
+                      {}},
+        OperationCase{"DrawPolylineOfNoPoint",
+                      [](Repere& f) { f.DrawPolyline(Points{}, Points{}, kGrey, 2); },
+                      {}}),
     [](const auto& row) { return row.param.name; });
 
 // --- settings that operations leave to the next one ----------------------------------------------
@@ -402,7 +406,7 @@ TEST_F(IdentityFrame, DrawBoxUsesOnlyTheFirstTwoComponents) {
 // ------------------------------------------------------------------------
 
 TEST_F(IdentityFrame, PolylineIsAnOpenSolidChain) {
-  frame.DrawPolyline({10, 20, 30}, {90, 80, 90}, kGrey, 2);
+  frame.DrawPolyline(Points{10, 20, 30}, Points{90, 80, 90}, kGrey, 2);
   EXPECT_THAT(panel.Segments(), ElementsAre(Segment{10, 10, 20, 20}, Segment{20, 20, 30, 10}));
   for (const Call& c : panel.Calls(CallKind::LineTo)) {
     EXPECT_EQ(c.state.penStyle, kSolid);
@@ -413,7 +417,7 @@ TEST_F(IdentityFrame, PolylineIsAnOpenSolidChain) {
 }
 
 TEST_F(IdentityFrame, PolylineStopsAtTheShorterSequence) {
-  frame.DrawPolyline({10, 20, 30, 40}, {90, 80}, kGrey, 1);
+  frame.DrawPolyline(Points{10, 20, 30, 40}, Points{90, 80}, kGrey, 1);
   EXPECT_THAT(panel.Segments(), ElementsAre(Segment{10, 10, 20, 20}));
 }
 
