@@ -191,15 +191,34 @@ void Replay(benchmark::State& state, bool draw) {
   app.SetThreads(threads);
   long steps = 0;
   long allocations = 0;
+  long stepAllocations = 0;
+  long countedSteps = 0;
   for (auto _ : state) {
+    // Allocations of the steps themselves, from the first estimation on: loading the file and
+    // filling the windows are left out.
+    long first = -1;
+    long last = 0;
     const long before = testing::Allocations();
-    app.RunScenarioCommand(1);
+    app.RunScenarioCommand(1, [&](int k, const StepOutcome&) {
+      if (k == app.obs.m) {
+        first = testing::Allocations();
+      } else if (k > app.obs.m) {
+        last = testing::Allocations();
+        ++countedSteps;
+      }
+    });
     allocations += testing::Allocations() - before;
+    if (first >= 0) {
+      stepAllocations += last - first;
+    }
     steps += app.k;
   }
   state.counters["steps/s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-  state.counters["allocs/step"] = static_cast<double>(allocations) / static_cast<double>(steps);
+  state.counters["allocs/run"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["allocs/step"] = static_cast<double>(stepAllocations) /
+                                  static_cast<double>(countedSteps > 0 ? countedSteps : 1);
 }
 
 void BM_ReplayNoDraw(benchmark::State& state) {
