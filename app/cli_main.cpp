@@ -152,8 +152,18 @@ int Run(RunOptions options) {
   if (progress) {
     std::fputc('\n', stderr);
   }
+  // The replay itself went through, but an output that could not be written is a failure.
+  bool written = true;
   for (const std::string& name : app.unsavedFiles) {
-    std::cerr << "ordavex-cli: warning: could not write \"" << name << "\"\n";
+    std::cerr << "ordavex-cli: could not write the bitmap \"" << name << "\"\n";
+    written = false;
+  }
+  if (trace.is_open()) {
+    trace.close();
+    if (!trace) {
+      std::cerr << "ordavex-cli: could not write the trace file \"" << options.trace << "\"\n";
+      written = false;
+    }
   }
 
   std::printf("scenario %d: %d steps, %d with an estimate", options.scenario, steps, withEstimate);
@@ -163,7 +173,7 @@ int Run(RunOptions options) {
                 sumWidthY / withEstimate);
   }
   std::printf("; %.2f s (%d paving threads)\n", seconds, app.Threads());
-  return 0;
+  return written ? 0 : 1;
 }
 
 }  // namespace

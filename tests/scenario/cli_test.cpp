@@ -145,6 +145,15 @@ TEST_F(CliTest, WorksInAnotherDirectory) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "here.csv"));
 }
 
+TEST_F(CliTest, UnwritableBitmapFailsTheRunAfterWritingTheRest) {
+  std::filesystem::create_directory(dir.Path() / "scenario1all.bmp");
+  const Result r = Cli(dir, "run 1");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.out, HasSubstr("could not write the bitmap \"scenario1all.bmp\""));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "scenario1all50.bmp"));
+  EXPECT_THAT(ScratchDir::Read(dir.Path() / "info.txt"), HasSubstr("dt = 0.1\n"));
+}
+
 struct ExitCase {
   std::string name;
   std::string args;
