@@ -11,26 +11,17 @@ namespace {
 
 using namespace testing;
 
-box Start() {
-  box X(4);
-  X[1] = interval(-1, 2);
-  X[2] = interval(-1, 1);
-  X[3] = interval(-0.01, 0.01);
-  X[4] = interval(0.9, 1.1);
-  return X;
-}
-
 TEST(Allocations, NoneInRepeatedContractionsOnceTheWorkspaceIsSized) {
   observer obs(Settings(20, 3), 0.9);
   FillWindows(obs, 20);
   ContractWorkspace ws;
-  box X = Start();
+  box X = StartBox();
   ContractMeasurements(obs, kDt, kLandmark, X, ws);
   ASSERT_FALSE(IsEmpty(X));
 
   const long before = Allocations();
   for (int i = 0; i < 10; ++i) {
-    box Y = Start();
+    box Y = StartBox();
     ContractMeasurements(obs, kDt, kLandmark, Y, ws);
     interval x = Y[1], y = Y[2], th = Y[3], b = obs.bearingWindow[0];
     ContractBearing(x, y, th, b, kLandmark);
@@ -46,10 +37,10 @@ TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {
   FillWindows(obs, 10);
   ScenarioContext ctx = Context();
   Paver paver(1);
-  const box first = paver.Pave(obs, ctx, Start(), 60);
+  const box first = paver.Pave(obs, ctx, StartBox(), 60);
   ASSERT_FALSE(IsEmpty(first));
 
-  const box X0 = Start();
+  const box X0 = StartBox();
   const long before = Allocations();
   const box again = paver.Pave(obs, ctx, X0, 60);
   EXPECT_EQ(Allocations() - before, 0);

@@ -43,6 +43,16 @@ inline void FillWindows(observer& obs, int steps) {
   }
 }
 
+// A state box around the vehicle at x = 2 dt, wide in x and y, heading and speed as measured.
+inline box StartBox() {
+  box X(4);
+  X[1] = interval(-1, 2);
+  X[2] = interval(-1, 1);
+  X[3] = interval(-0.01, 0.01);
+  X[4] = interval(0.9, 1.1);
+  return X;
+}
+
 inline bool Contains(const box& X, double x, double y, double heading, double speed) {
   const double p[4] = {x, y, heading, speed};
   for (int i = 1; i <= 4; ++i) {

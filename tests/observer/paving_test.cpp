@@ -17,15 +17,7 @@ class PavingTest : public ::testing::Test {
     ctx.showStep = true;
   }
 
-  // The state at step 3 of the straight-line vehicle, wide in x and y.
-  box Start() const {
-    box X(4);
-    X[1] = interval(-1, 2);
-    X[2] = interval(-1, 1);
-    X[3] = interval(-0.01, 0.01);
-    X[4] = interval(0.9, 1.1);
-    return X;
-  }
+  static box Start() { return StartBox(); }
 
   observer Filled(int m, int q, int limit) const {
     observer obs(Settings(m, q, limit), 0.9);
