@@ -143,13 +143,20 @@ void BM_ContractMeasurements(benchmark::State& state) {
   box X = c.X;
   ContractMeasurements(c.obs, c.ctx.dt, c.ctx.landmark, X, ws);
   long allocations = 0;
+  ws.trigHits = 0;
+  ws.trigMisses = 0;
   for (auto _ : state) {
     X = c.X;
+    // The same box again and again would find every heading of the last call in the cache;
+    // start each call with a cold one, as a new box of the paving does.
+    ws.trig.clear();
     const long before = testing::Allocations();
     ContractMeasurements(c.obs, c.ctx.dt, c.ctx.landmark, X, ws);
     allocations += testing::Allocations() - before;
     benchmark::DoNotOptimize(X);
   }
+  state.counters["heading cache hits"] =
+      static_cast<double>(ws.trigHits) / static_cast<double>(ws.trigHits + ws.trigMisses);
   state.counters["allocs/call"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
