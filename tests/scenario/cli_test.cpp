@@ -135,6 +135,17 @@ TEST_F(CliTest, SaveImagesWithoutContinuousSavesOnlyShownSteps) {
             std::make_pair(321, 321));
 }
 
+TEST_F(CliTest, RunningTwiceGivesTheSameLogAndBitmaps) {
+  ASSERT_EQ(Cli(dir, "run 1 --no-continuous").exitCode, 0);
+  const std::string log = ScratchDir::Read(dir.Path() / "info.txt");
+  const std::string all = ScratchDir::Read(dir.Path() / "scenario1all.bmp");
+  const std::string all50 = ScratchDir::Read(dir.Path() / "scenario1all50.bmp");
+  ASSERT_EQ(Cli(dir, "run 1 --no-continuous --threads 3").exitCode, 0);
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "info.txt"), log);
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "scenario1all.bmp"), all);
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "scenario1all50.bmp"), all50);
+}
+
 TEST_F(CliTest, WorksInAnotherDirectory) {
   std::filesystem::create_directory(dir.Path() / "other");
   std::filesystem::copy(dir.Path() / "observer.txt", dir.Path() / "other");
