@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kRecordLines = 16;
 
-std::string Quoted(const std::string& line) {
-  constexpr std::size_t kShown = 40;
-  return "\"" + (line.size() > kShown ? line.substr(0, kShown) + "..." : line) + "\"";
-}
-
 double ValueOf(const DataLineReader& reader, const std::string& line, const std::string& what) {
   double value = 0.0;
   if (!ScanDouble(line, value)) {

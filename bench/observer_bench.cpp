@@ -11,7 +11,6 @@
 #include "app/layout.h"
 #include "app/qt_panel.h"
 #include "app/scenario_app.h"
-#include "interval/trigonometry.h"
 #include "observer/contractor.h"
 #include "observer/paving.h"
 #include "tests/support/allocation_counter.h"
@@ -86,22 +85,9 @@ Captured Capture(int m, int q) {
   const auto r = static_cast<std::size_t>(kCaptureStep + 1);
   const ScenarioData& d = app.data;
   observer& o = c.obs;
-  o.turnRateWindow.push_back(d.u1[r]);
-  o.accelerationWindow.push_back(d.u2[r]);
-  o.bearingWindow.push_back(interval(d.bearing[r]) + interval(-0.02, 0.02));
-  o.inlierFlagWindow.push_back(0);
-  if (o.turnRateWindow.size() > static_cast<std::size_t>(o.m)) {
-    o.turnRateWindow.erase(o.turnRateWindow.begin());
-    o.accelerationWindow.erase(o.accelerationWindow.begin());
-    o.bearingWindow.erase(o.bearingWindow.begin());
-    o.inlierFlagWindow.erase(o.inlierFlagWindow.begin());
-  }
-  const interval heading = interval(d.heading[r]) + interval(-0.01, 0.01);
-  interval S = Sin(o.stateBox[3]) & Sin(heading);
-  Csin(S, o.stateBox[3], -1);
-  interval C = Cos(o.stateBox[3]) & Cos(heading);
-  Ccos(C, o.stateBox[3], -1);
-  o.stateBox[4] = o.stateBox[4] & (interval(d.speed[r]) + interval(-0.1, 0.1));
+  o.PushWindows(d.u1[r], d.u2[r], interval(d.bearing[r]) + interval(-0.02, 0.02), 0);
+  o.NarrowHeadingAndSpeed(interval(d.heading[r]) + interval(-0.01, 0.01),
+                          interval(d.speed[r]) + interval(-0.1, 0.1));
   c.X = o.stateBox;
   c.ctx.showStep = false;
   c.ctx.paver = nullptr;

@@ -25,6 +25,11 @@ std::string DataLineReader::Where(const std::string& what) const {
   return fileName_ + ":" + std::to_string(lineNumber_) + ": " + what;
 }
 
+std::string Quoted(const std::string& line) {
+  constexpr std::size_t kShown = 40;
+  return "\"" + (line.size() > kShown ? line.substr(0, kShown) + "..." : line) + "\"";
+}
+
 namespace {
 
 // Start of the number as the scanning formats see it: leading white space skipped, an optional

@@ -30,6 +30,9 @@ class DataLineReader {
   int lineNumber_ = 0;
 };
 
+// The line in double quotes for a message, cut after 40 characters.
+std::string Quoted(const std::string& line);
+
 // Parses the number at the start of a line as "%lf" would (leading white space skipped, anything
 // after the number ignored), without depending on the C locale. False when the line holds no
 // number; `value` may then be infinite or NaN only if the text says so (callers reject those).

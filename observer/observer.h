@@ -64,10 +64,24 @@ class observer {
   // One time step (measurement intervals already widened).
   StepOutcome Step(ScenarioContext& ctx, double u1, double u2, interval bearing, int flag,
                    interval heading, interval speed);
+  // The first phases of a step, also usable on their own: the step's inputs and bearing enter
+  // the windows (the oldest entry leaves once they hold more than m), and the heading and speed
+  // measurements narrow components 3 and 4 of stateBox.
+  void PushWindows(double u1, double u2, const interval& bearing, int flag);
+  void NarrowHeadingAndSpeed(const interval& heading, const interval& speed);
   // Rewrites the memo and plots the four curve points.
   void Report(ScenarioContext& ctx) const;
   // Appends the pose to the tracks (keeping the last m + 1) and redraws the pose panel.
   void Display(ScenarioContext& ctx, double x, double y, double heading);
+
+ private:
+  // Removes the oldest entry of a window or track; an empty one is left alone.
+  template <typename T>
+  static void DropOldest(std::vector<T>& list) {
+    if (!list.empty()) {
+      list.erase(list.begin());
+    }
+  }
 };
 
 }  // namespace ordavex

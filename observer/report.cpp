@@ -55,12 +55,9 @@ void observer::Display(ScenarioContext& ctx, double x, double y, double heading)
   poses.Clear();
   DrawLandmark(poses, ctx.landmark);
   if (xTrack.size() > static_cast<std::size_t>(m)) {
-    if (!xTrack.empty())
-      xTrack.erase(xTrack.begin());
-    if (!yTrack.empty())
-      yTrack.erase(yTrack.begin());
-    if (!headingTrack.empty())
-      headingTrack.erase(headingTrack.begin());
+    DropOldest(xTrack);
+    DropOldest(yTrack);
+    DropOldest(headingTrack);
   }
   xTrack.push_back(x);
   yTrack.push_back(y);

@@ -16,11 +16,6 @@ constexpr const char* kValueNames[12] = {
     "the y lower bound",       "the y upper bound",      "the heading lower bound",
     "the heading upper bound", "the speed lower bound",  "the speed upper bound"};
 
-std::string Quoted(const std::string& line) {
-  constexpr std::size_t kShown = 40;
-  return "\"" + (line.size() > kShown ? line.substr(0, kShown) + "..." : line) + "\"";
-}
-
 }  // namespace
 
 ObserverSettings ReadObserverSettings(const std::string& fileName) {

@@ -10,14 +10,30 @@ namespace {
 constexpr double kProcessNoise = 0.02;
 constexpr double kDotRadius = 0.1;
 
-template <typename T>
-void PopFront(std::vector<T>& window) {
-  if (!window.empty()) {
-    window.erase(window.begin());
+}  // namespace
+
+void observer::PushWindows(double u1, double u2, const interval& bearing, int flag) {
+  turnRateWindow.push_back(u1);
+  accelerationWindow.push_back(u2);
+  bearingWindow.push_back(bearing);
+  inlierFlagWindow.push_back(flag);
+  if (turnRateWindow.size() > static_cast<std::size_t>(m)) {
+    DropOldest(turnRateWindow);
+    DropOldest(accelerationWindow);
+    DropOldest(bearingWindow);
+    DropOldest(inlierFlagWindow);
   }
 }
 
-}  // namespace
+void observer::NarrowHeadingAndSpeed(const interval& heading, const interval& speed) {
+  // The heading measurement, through its sine and cosine.
+  interval& th = stateBox[3];
+  interval S = Sin(th) & Sin(heading);
+  Csin(S, th, -1);
+  interval C = Cos(th) & Cos(heading);
+  Ccos(C, th, -1);
+  stateBox[4] = stateBox[4] & speed;
+}
 
 StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval bearing, int flag,
                            interval heading, interval speed) {
@@ -27,16 +43,7 @@ StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval 
     return outcome;
   }
 
-  turnRateWindow.push_back(u1);
-  accelerationWindow.push_back(u2);
-  bearingWindow.push_back(bearing);
-  inlierFlagWindow.push_back(flag);
-  if (turnRateWindow.size() > static_cast<std::size_t>(m)) {
-    PopFront(turnRateWindow);
-    PopFront(accelerationWindow);
-    PopFront(bearingWindow);
-    PopFront(inlierFlagWindow);
-  }
+  PushWindows(u1, u2, bearing, flag);
 
   Report(ctx);
 
@@ -44,14 +51,7 @@ StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval 
     return outcome;
   }
 
-  // Heading measurement, through its sine and cosine.
-  interval& th = stateBox[3];
-  interval S = Sin(th) & Sin(heading);
-  Csin(S, th, -1);
-  interval C = Cos(th) & Cos(heading);
-  Ccos(C, th, -1);
-
-  stateBox[4] = stateBox[4] & speed;
+  NarrowHeadingAndSpeed(heading, speed);
 
   // The zoom panel shows a square of half-side r around the estimate.
   const double r = Width(stateBox);
