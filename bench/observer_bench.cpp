@@ -8,9 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/layout.h"
-#include "app/qt_panel.h"
-#include "app/scenario_app.h"
+#include "run/layout.h"
+#include "run/qt_panel.h"
+#include "run/scenario_app.h"
 #include "observer/contractor.h"
 #include "observer/paving.h"
 #include "tests/support/allocation_counter.h"

@@ -1,5 +1,5 @@
-// ordavex-cli: replays a scenario without a window, on the same code and the same raster panels
-// as the window, and makes scenario files.
+#include "cli/run_command.h"
+
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -12,27 +12,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/layout.h"
-#include "app/qt_panel.h"
-#include "app/scenario_app.h"
 #include "observer/input_error.h"
-#if ORDAVEX_HAVE_GENERATOR
-#include "generator/generate_command.h"
-#endif
+#include "run/layout.h"
+#include "run/qt_panel.h"
+#include "run/scenario_app.h"
+
+namespace ordavex {
 
 namespace {
-
-using namespace ordavex;
-
-struct RunOptions {
-  int scenario = 1;
-  std::string dir;
-  bool noContinuous = false;
-  bool saveImages = false;
-  bool noDraw = false;
-  std::string trace;
-  int threads = 0;
-};
 
 // Shortest text that reads back to the same double.
 std::string Exact(double v) {
@@ -50,7 +37,9 @@ class StringSink final : public ReportSink {
   std::string text_;
 };
 
-int Run(RunOptions options) {
+}  // namespace
+
+int RunRunCommand(RunOptions options) {
   // A relative trace path names a file where the command was given, not inside --dir.
   if (!options.trace.empty()) {
     options.trace = std::filesystem::absolute(options.trace).string();
@@ -176,15 +165,8 @@ int Run(RunOptions options) {
   return written ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App cli{"Ordavex command-line tools: headless scenario replay and scenario generation",
-               "ordavex-cli"};
-  cli.require_subcommand(1);
-
-  RunOptions run;
-  CLI::App* runCommand = cli.add_subcommand(
+CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
+  CLI::App* runCommand = parent.add_subcommand(
       "run",
       "Replay scenario N (\"dataN.txt\" with \"observer.txt\") as a click on its button "
       "does, writing \"info.txt\" and the bitmaps in the working directory");
@@ -202,25 +184,7 @@ int main(int argc, char** argv) {
   runCommand
       ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
       ->check(CLI::NonNegativeNumber);
-
-#if ORDAVEX_HAVE_GENERATOR
-  GeneratorOptions generateOptions;
-  CLI::App* generateCommand = AddGenerateCommand(cli, generateOptions);
-#endif
-
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = cli.exit(e);
-    return code == 0 ? 0 : 2;
-  }
-  if (runCommand->parsed()) {
-    return Run(run);
-  }
-#if ORDAVEX_HAVE_GENERATOR
-  if (generateCommand->parsed()) {
-    return RunGenerateCommand(generateOptions);
-  }
-#endif
-  return 2;
+  return runCommand;
 }
+
+}  // namespace ordavex

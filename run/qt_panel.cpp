@@ -1,4 +1,4 @@
-#include "app/qt_panel.h"
+#include "run/qt_panel.h"
 
 #include <QColor>
 #include <QPainter>

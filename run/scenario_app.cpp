@@ -1,4 +1,4 @@
-#include "app/scenario_app.h"
+#include "run/scenario_app.h"
 
 #include <fstream>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario_data.h"
+#include "run/scenario_data.h"
 #include "draw/panel.h"
 #include "observer/context.h"
 #include "observer/observer.h"

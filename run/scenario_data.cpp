@@ -1,4 +1,4 @@
-#include "app/scenario_data.h"
+#include "run/scenario_data.h"
 
 #include <array>
 #include <cmath>

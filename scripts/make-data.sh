@@ -49,7 +49,7 @@ if [ -z "$cli" ]; then
   scripts/deps.sh
   [ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
   cmake --build --preset release --target ordavex-cli
-  cli="$source_dir/build/release/app/ordavex-cli"
+  cli="$source_dir/build/release/bin/ordavex-cli"
 fi
 if [ ! -x "$cli" ]; then
   echo "make-data.sh: $cli is not an executable program" >&2

@@ -17,7 +17,7 @@ for f in data/data1.txt data/data2.txt data/data3.txt data/observer.txt; do
   # A settings or scenario file the user has edited is kept.
   [ -e "$workdir/$(basename "$f")" ] || cp "$f" "$workdir/"
 done
-bin="$source_dir/build/release/app"
+bin="$source_dir/build/release/bin"
 cd "$workdir"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

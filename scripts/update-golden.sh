@@ -7,7 +7,7 @@ scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target ordavex-cli golden_panels_test
 for n in 1 2 3; do
-  tests/golden/check-runs.sh build/release/app/ordavex-cli "$n" --update
+  tests/golden/check-runs.sh build/release/bin/ordavex-cli "$n" --update
 done
 (cd build/release/tests/golden && ORDAVEX_UPDATE_GOLDEN=1 ./golden_panels_test >/dev/null)
 git status --short tests/golden

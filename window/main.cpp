@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "window/main_window.h"
 
 #include <QFont>
 #include <QListWidget>
@@ -13,7 +13,7 @@
 #include <clocale>
 #include <exception>
 
-#include "app/layout.h"
+#include "run/layout.h"
 #include "observer/input_error.h"
 
 namespace ordavex {

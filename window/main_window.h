@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/qt_panel.h"
-#include "app/scenario_app.h"
+#include "run/qt_panel.h"
+#include "run/scenario_app.h"
 #include "observer/context.h"
 
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "generator/generate_command.h"
+#include "cli/generate_command.h"
 
 #include <sstream>
 #include <string>

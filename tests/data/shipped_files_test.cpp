@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <CLI/CLI.hpp>
 
-#include "app/scenario_data.h"
-#include "generator/generate_command.h"
+#include "run/scenario_data.h"
+#include "cli/generate_command.h"
 #include "generator/generator.h"
 #include "observer/observer.h"
 #include "tests/data/shipped_data.h"
@@ -103,9 +103,6 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ShippedScenario, ::testing::Values(1, 2, 3),
 
 // The one documented command writes exactly the shipped files, settings included.
 TEST(ShippedFiles, AreWhatMakeDataWrites) {
-#ifndef ORDAVEX_CLI
-  GTEST_SKIP() << "ordavex-cli is not built, so scripts/make-data.sh cannot run";
-#else
   ScratchDir scratch;
   const std::filesystem::path out = scratch.Path() / "out";
   const std::filesystem::path log = scratch.Path() / "make-data.log";
@@ -126,7 +123,6 @@ TEST(ShippedFiles, AreWhatMakeDataWrites) {
     ++written;
   }
   EXPECT_EQ(written, 4);
-#endif
 }
 
 // The prediction is clipped to the prior box in x, y and speed, so the prior must hold every

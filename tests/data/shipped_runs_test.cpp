@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/scenario_app.h"
+#include "run/scenario_app.h"
 #include "tests/data/shipped_data.h"
 #include "tests/support/scratch_dir.h"
 

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/layout.h"
-#include "app/qt_panel.h"
-#include "app/scenario_app.h"
+#include "run/layout.h"
+#include "run/qt_panel.h"
+#include "run/scenario_app.h"
 #include "tests/support/scratch_dir.h"
 
 namespace ordavex {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/scenario_data.h"
+#include "run/scenario_data.h"
 #include "observer/input_error.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_dir.h"

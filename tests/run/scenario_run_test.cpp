@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/scenario_app.h"
+#include "run/scenario_app.h"
 #include "observer/input_error.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_dir.h"

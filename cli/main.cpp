@@ -1,0 +1,31 @@
+// ordavex-cli: replays a scenario without a window, on the same code and the same raster panels
+// as the window, and makes scenario files. One subcommand per file beside this one.
+#include <CLI/CLI.hpp>
+
+#include "cli/generate_command.h"
+#include "cli/run_command.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Ordavex command-line tools: headless scenario replay and scenario generation",
+               "ordavex-cli"};
+  cli.require_subcommand(1);
+
+  ordavex::RunOptions runOptions;
+  CLI::App* runCommand = ordavex::AddRunCommand(cli, runOptions);
+  ordavex::GeneratorOptions generateOptions;
+  CLI::App* generateCommand = ordavex::AddGenerateCommand(cli, generateOptions);
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (runCommand->parsed()) {
+    return ordavex::RunRunCommand(runOptions);
+  }
+  if (generateCommand->parsed()) {
+    return ordavex::RunGenerateCommand(generateOptions);
+  }
+  return 2;
+}
