@@ -11,10 +11,11 @@ namespace ordavex {
 void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
                     const interval& y, const interval& th, const interval& v, double u1, double u2,
                     double dt) {
-  x1 = x + (dt * Cos(th)) * v;
-  y1 = y + (dt * Sin(th)) * v;
-  th1 = th + interval(dt * u1);
-  v1 = v + interval(dt * u2);
+  const ForwardState next = ForwardStep(x, y, th, v, Cos(th), Sin(th), u1, u2, dt);
+  x1 = next.x;
+  y1 = next.y;
+  th1 = next.th;
+  v1 = next.v;
 }
 
 namespace {
@@ -89,16 +90,12 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
         trig.cos = Cos(th);
         trig.sin = Sin(th);
       }
-      // The forward step, with the cosine and sine of the heading taken from the cache.
-      const interval x1 = x + (dt * trig.cos) * v;
-      const interval y1 = y + (dt * trig.sin) * v;
-      const interval th1 = th + interval(dt * U1[j]);
-      const interval v1 = v + interval(dt * U2[j]);
+      const ForwardState step = ForwardStep(x, y, th, v, trig.cos, trig.sin, U1[j], U2[j], dt);
       const box& next = B[static_cast<std::size_t>(j + 1)];
-      x = x1 & next[1];
-      y = y1 & next[2];
-      th = th1 & next[3];
-      v = v1 & next[4];
+      x = step.x & next[1];
+      y = step.y & next[2];
+      th = step.th & next[3];
+      v = step.v & next[4];
     }
     box& Ci = ws.C[static_cast<std::size_t>(i)];
     Ci = X;

@@ -11,8 +11,26 @@ namespace ordavex {
 
 class observer;
 
-// Euler step of the vehicle: x' = x + (dt Cos(θ)) v, y' = y + (dt Sin(θ)) v, θ' = θ + [dt u1],
-// v' = v + [dt u2].
+// The state after one Euler step.
+struct ForwardState {
+  interval x;
+  interval y;
+  interval th;
+  interval v;
+};
+
+// One Euler step of the vehicle with the heading's cosine and sine given: x' = x + (dt cosθ) v,
+// y' = y + (dt sinθ) v, θ' = θ + [dt u1], v' = v + [dt u2], evaluated in this order. The one
+// place where the step's operations and their grouping are written; the contraction calls it with
+// cached cosines and sines.
+inline ForwardState ForwardStep(const interval& x, const interval& y, const interval& th,
+                                const interval& v, const interval& cosTh, const interval& sinTh,
+                                double u1, double u2, double dt) {
+  return {x + (dt * cosTh) * v, y + (dt * sinTh) * v, th + interval(dt * u1),
+          v + interval(dt * u2)};
+}
+
+// The forward step with Cos(θ) and Sin(θ) computed here.
 void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
                     const interval& y, const interval& th, const interval& v, double u1, double u2,
                     double dt);
