@@ -1,5 +1,8 @@
 #include "observer/data_line.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -32,8 +35,8 @@ std::string Quoted(const std::string& line) {
 
 namespace {
 
-// Start of the number as the scanning formats see it: leading white space skipped, an optional
-// '+' sign dropped (std::from_chars takes only '-').
+// Start of the number as "%d" sees it: leading white space skipped, an optional '+' sign
+// dropped (std::from_chars takes only '-').
 const char* NumberStart(const std::string& line) {
   const char* p = line.data();
   const char* end = p + line.size();
@@ -50,22 +53,28 @@ const char* NumberStart(const std::string& line) {
 }  // namespace
 
 bool ScanDouble(const std::string& line, double& value, std::size_t* end) {
-  const char* first = NumberStart(line);
-  const char* last = line.data() + line.size();
-  double parsed = 0.0;
-  const auto [ptr, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Beyond the double range: what the scanning format would turn into an infinity or zero.
-    value = std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
+  // strtod_l in the "C" locale reads exactly what "%lf" reads (decimal and hexadecimal forms,
+  // "inf" and "nan", an underflow to a subnormal or a signed zero, an overflow to a signed
+  // infinity), whatever locale the program runs in.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const char* first = line.c_str();
+  char* stop = nullptr;
+  const double parsed = strtod_l(first, &stop, cLocale);
+  if (stop == first) {
     return false;
-  } else {
-    value = parsed;
   }
+  value = parsed;
   if (end != nullptr) {
-    *end = static_cast<std::size_t>(ptr - line.data());
+    *end = static_cast<std::size_t>(stop - first);
   }
   return true;
+}
+
+std::string NonFiniteName(double value) {
+  if (std::isnan(value)) {
+    return "NaN";
+  }
+  return value < 0 ? "-infinity" : "+infinity";
 }
 
 ScanIntResult ScanInt(const std::string& line, int& value) {

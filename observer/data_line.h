@@ -33,10 +33,14 @@ class DataLineReader {
 // The line in double quotes for a message, cut after 40 characters.
 std::string Quoted(const std::string& line);
 
-// Parses the number at the start of a line as "%lf" would (leading white space skipped, anything
-// after the number ignored), without depending on the C locale. False when the line holds no
-// number; `value` may then be infinite or NaN only if the text says so (callers reject those).
+// Parses the number at the start of a line as "%lf" reads it in the "C" locale, whatever the
+// program's locale: leading white space skipped, decimal or hexadecimal, anything after the
+// number ignored; out of range gives a signed zero, a subnormal or a signed infinity. False when
+// the line holds no number. `value` may be infinite or NaN (callers reject those); `end` gets
+// the offset just past the number.
 bool ScanDouble(const std::string& line, double& value, std::size_t* end = nullptr);
+// "+infinity", "-infinity" or "NaN", for the message that refuses a non-finite value.
+std::string NonFiniteName(double value);
 // Same for "%d"; false also when the number lies outside the int range.
 enum class ScanIntResult { kOk, kNoNumber, kOutOfRange };
 ScanIntResult ScanInt(const std::string& line, int& value);

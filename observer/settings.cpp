@@ -52,8 +52,8 @@ ObserverSettings ReadObserverSettings(const std::string& fileName) {
                                       ", found " + Quoted(line)));
       }
       if (!std::isfinite(value)) {
-        throw InputError(
-            reader.Where(std::string(kValueNames[i]) + " is not a finite number: " + Quoted(line)));
+        throw InputError(reader.Where(std::string(kValueNames[i]) + " is not a finite number (" +
+                                      NonFiniteName(value) + "): " + Quoted(line)));
       }
     }
   }

@@ -19,7 +19,8 @@ double ValueOf(const DataLineReader& reader, const std::string& line, const std:
     throw InputError(reader.Where("expected a number (" + what + "), found " + Quoted(line)));
   }
   if (!std::isfinite(value)) {
-    throw InputError(reader.Where(what + " is not a finite number: " + Quoted(line)));
+    throw InputError(reader.Where(what + " is not a finite number (" + NonFiniteName(value) +
+                                  "): " + Quoted(line)));
   }
   return value;
 }
@@ -53,7 +54,8 @@ ScenarioData ReadScenarioFile(const std::string& fileName) {
                          std::string(names[i]) + " is missing"));
       }
       if (!std::isfinite(value)) {
-        throw InputError(reader.Where(std::string(names[i]) + " is not a finite number"));
+        throw InputError(reader.Where(std::string(names[i]) + " is not a finite number (" +
+                                      NonFiniteName(value) + ")"));
       }
       *targets[i] = value;
       offset += used;

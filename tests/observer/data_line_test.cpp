@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "observer/data_line.h"
@@ -57,23 +61,56 @@ inline void PrintTo(const ScanCase& row, std::ostream* os) {
 
 class ScanDoubleTable : public ::testing::TestWithParam<ScanCase> {};
 
+// Same bits: tells -0 from +0 and compares infinities.
+bool SameDouble(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 TEST_P(ScanDoubleTable, ReadsLikeTheScanningFormat) {
   const ScanCase& c = GetParam();
   double v = -1;
   EXPECT_EQ(ScanDouble(c.text, v), c.ok);
+  // The C library's own reading (the tests run in the "C" locale) is the reference.
+  double scanned = -1;
+  EXPECT_EQ(std::sscanf(c.text.c_str(), "%lf", &scanned) == 1, c.ok);
   if (c.ok) {
-    EXPECT_EQ(v, c.value);
+    EXPECT_TRUE(SameDouble(v, c.value)) << v << " read, " << c.value << " expected";
+    EXPECT_TRUE(SameDouble(v, scanned)) << v << " read, " << scanned << " scanned";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanDoubleTable,
-    ::testing::Values(ScanCase{"Plain", "0.1", true, 0.1},
-                      ScanCase{"LeadingSpaceAndTrailingText", "  \t-2.5e1 metres", true, -25.0},
-                      ScanCase{"PlusSign", "+3", true, 3.0}, ScanCase{"Empty", "", false, 0},
-                      ScanCase{"Word", "abc", false, 0}, ScanCase{"DoubleSign", "+-1", false, 0},
-                      ScanCase{"CommaIsNotADecimalPoint", "1,5", true, 1.0}),
+    ::testing::Values(
+        ScanCase{"Plain", "0.1", true, 0.1},
+        ScanCase{"LeadingSpaceAndTrailingText", "  \t-2.5e1 metres", true, -25.0},
+        ScanCase{"PlusSign", "+3", true, 3.0}, ScanCase{"Empty", "", false, 0},
+        ScanCase{"Word", "abc", false, 0}, ScanCase{"DoubleSign", "+-1", false, 0},
+        ScanCase{"CommaIsNotADecimalPoint", "1,5", true, 1.0},
+        ScanCase{"Hexadecimal", "0x10", true, 16.0},
+        ScanCase{"HexadecimalWithExponent", " -0x1.8p1", true, -3.0},
+        ScanCase{"UnderflowToZero", "1e-400", true, 0.0},
+        ScanCase{"UnderflowKeepsTheSign", "-1e-400", true, -0.0},
+        ScanCase{"Subnormal", "4e-320", true, 4e-320},
+        ScanCase{"SmallestSubnormal", "-4.9406564584124654e-324", true,
+                 -std::numeric_limits<double>::denorm_min()},
+        ScanCase{"OverflowToInfinity", "1e400", true, std::numeric_limits<double>::infinity()},
+        ScanCase{"OverflowKeepsTheSign", "-1e400", true, -std::numeric_limits<double>::infinity()},
+        ScanCase{"LargestFinite", "1.7976931348623157e308", true,
+                 std::numeric_limits<double>::max()},
+        ScanCase{"RoundsToNearestEven", "9007199254740993", true, 9007199254740992.0},
+        ScanCase{"NegativeZero", "-0", true, -0.0}),
     [](const auto& row) { return row.param.name; });
+
+TEST(ScanDouble, EndLiesJustPastTheNumber) {
+  double v = 0;
+  std::size_t end = 0;
+  ASSERT_TRUE(ScanDouble(" 0x1p4 2.5", v, &end));
+  EXPECT_EQ(v, 16.0);
+  EXPECT_EQ(end, 6u);
+  ASSERT_TRUE(ScanDouble("1e-400,", v, &end));
+  EXPECT_EQ(end, 6u);
+}
 
 TEST(ScanDouble, NonFiniteTextParsesAsNonFinite) {
   double v = 0;
@@ -83,6 +120,9 @@ TEST(ScanDouble, NonFiniteTextParsesAsNonFinite) {
   EXPECT_TRUE(std::isnan(v));
   ASSERT_TRUE(ScanDouble("1e999", v));
   EXPECT_TRUE(std::isinf(v));
+  EXPECT_EQ(NonFiniteName(-std::numeric_limits<double>::infinity()), "-infinity");
+  EXPECT_EQ(NonFiniteName(std::numeric_limits<double>::infinity()), "+infinity");
+  EXPECT_EQ(NonFiniteName(std::numeric_limits<double>::quiet_NaN()), "NaN");
 }
 
 TEST(ScanInt, RangeAndMalformedInput) {

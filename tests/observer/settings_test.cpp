@@ -68,8 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"QNotBelowM", SettingsText(5, 5, 5), "q must be less than m (5), is 5"},
         BadSettings{"InfiniteBound", "5\n1\n0\n5\ninf\n",
                     "observer.txt:5: the x lower bound is "
-                    "not a finite number"}),
+                    "not a finite number"},
+        BadSettings{"OverflowKeepsItsSign", "5\n1\n0\n5\n-1e400\n",
+                    "observer.txt:5: the x lower bound is not a finite number (-infinity): "
+                    "\"-1e400\""},
+        BadSettings{"PositiveOverflow", "5\n1\n0\n5\n-5\n1e400\n",
+                    "observer.txt:6: the x upper bound is not a finite number (+infinity)"}),
     [](const auto& row) { return row.param.name; });
+
+// Values the scanning format accepts although they do not look like plain decimals.
+TEST(ObserverSettings, ReadsNumbersAsTheCLibraryDoes) {
+  ScratchDir dir;
+  dir.Write("observer.txt", "20\n2\n0\n50\n1e-400\n0x10\n-1e-400\n0x1.4p4\n-1\n1\n4e-320\n3\n");
+  const ObserverSettings s = ReadObserverSettings();
+  EXPECT_EQ(s.initialBounds, (std::array<double, 8>{0, 16, 0, 20, -1, 1, 4e-320, 3}));
+  EXPECT_TRUE(std::signbit(s.initialBounds[2]));
+  EXPECT_FALSE(std::signbit(s.initialBounds[0]));
+}
 
 TEST(ObserverConstruction, PriorBoxIsOrderedAndConfidenceFollowsTheBinomialTail) {
   ObserverSettings s;

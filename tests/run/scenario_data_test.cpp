@@ -1,8 +1,10 @@
+#include <cmath>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "run/scenario_data.h"
 #include "observer/input_error.h"
+#include "run/scenario_data.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_dir.h"
 
@@ -53,6 +55,17 @@ TEST(ScenarioFile, FirstLineAloneGivesNoRecords) {
   EXPECT_TRUE(d.posX.empty() && d.ellipseC.empty());
 }
 
+TEST(ScenarioFile, ReadsNumbersAsTheCLibraryDoes) {
+  ScratchDir dir;
+  dir.Write("d.txt", "0x1p-3 0x10 -1e-400\n" + Record(0));
+  const ScenarioData d = ReadScenarioFile("d.txt");
+  EXPECT_EQ(d.dt, 0.125);
+  EXPECT_EQ(d.xLandmark, 16);
+  EXPECT_EQ(d.yLandmark, 0);
+  EXPECT_TRUE(std::signbit(d.yLandmark));
+  EXPECT_EQ(d.recordCount, 1);
+}
+
 struct BadScenario {
   std::string name;
   std::string text;  // empty: no file
@@ -98,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "a finite number"},
         BadScenario{"EndsInsideARecord", "0.1 10 5\n" + Record(0) + "1\n2\n3\n",
                     "data1.txt:20: the file ends inside record 1, after 3 of its 16 lines"},
-        BadScenario{"InfiniteDt", "inf 10 5\n", "data1.txt:1: dt is not a finite number"}),
+        BadScenario{"InfiniteDt", "inf 10 5\n", "data1.txt:1: dt is not a finite number"},
+        BadScenario{"OverflowInTheFirstLineKeepsItsSign", "0.1 -1e400 5\n",
+                    "data1.txt:1: xLandmark is not a finite number (-infinity)"},
+        BadScenario{"OverflowInARecordKeepsItsSign", "0.1 10 5\n1\n2\n-1e999\n",
+                    "data1.txt:4: record 0, u2 is not a finite number (-infinity): \"-1e999\""}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
