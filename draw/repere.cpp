@@ -12,8 +12,9 @@ namespace {
 // Pixel coordinates are clamped to +-kPixelLimit before truncation. Converting a double outside
 // the int range (a bound of 1e9, an infinite bound) to int is undefined, and 1e6 is far outside
 // every panel yet well inside what the raster backends handle, so a clamped edge still lies off
-// the picture and the visible part of a box or disc is unchanged. Coordinates inside the limit
-// are plain truncation toward zero.
+// the picture and the visible part of a box is unchanged. A segment's start is first moved along
+// the segment onto the limit (ClipStart), since clamping its coordinates one by one would turn
+// the segment. Coordinates inside the limit are plain truncation toward zero.
 constexpr double kPixelLimit = 1e6;
 
 // A segment whose end point maps this far away (in |column| + |row|) is not drawn.
@@ -44,6 +45,33 @@ std::optional<Corners> TruncCorners(double x1, double y1, double x2, double y2) 
     return std::nullopt;
   }
   return Corners{*a, *b, *c, *d};
+}
+
+// Moves the start (sx, sy) of a segment along the segment onto the guard square of half-side
+// kPixelLimit, when it lies outside, so that the clamp leaves it where it is and the segment keeps
+// its direction. The end (ex, ey) must lie inside the square. The point is computed from the end,
+// whose distance to the square's side is small, so that a far start costs no precision. A start
+// with an infinite or NaN coordinate is left to the clamp.
+void ClipStart(double& sx, double& sy, double ex, double ey) {
+  const double dx = sx - ex;
+  const double dy = sy - ey;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) {
+    return;
+  }
+  double u = 1.0;  // fraction of the way from the end to the start
+  const auto limit = [&u](double s, double e, double d) {
+    if (s > kPixelLimit) {
+      u = std::min(u, (kPixelLimit - e) / d);
+    } else if (s < -kPixelLimit) {
+      u = std::min(u, (-kPixelLimit - e) / d);
+    }
+  };
+  limit(sx, ex, dx);
+  limit(sy, ey, dy);
+  if (u < 1.0) {
+    sx = std::clamp(ex + u * dx, -kPixelLimit, kPixelLimit);
+    sy = std::clamp(ey + u * dy, -kPixelLimit, kPixelLimit);
+  }
 }
 
 }  // namespace
@@ -159,15 +187,21 @@ void Repere::DrawLine(double x1, double y1, double x2, double y2, Colour penColo
   image->SetPenColour(penColour);
   image->SetPenStyle(penStyle);
   image->SetPenWidth(penWidth);
-  const auto startX = Trunc(px(x1));
-  const auto startY = Trunc(py(y1));
+  double startPx = px(x1);
+  double startPy = py(y1);
+  const double endX = px(x2);
+  const double endY = py(y2);
+  // Only the end point is tested; it also fails for NaN and infinite ends.
+  const bool drawn = std::fabs(endX) + std::fabs(endY) < kFarSegment;
+  if (drawn) {
+    ClipStart(startPx, startPy, endX, endY);
+  }
+  const auto startX = Trunc(startPx);
+  const auto startY = Trunc(startPy);
   // Without a start there is no pen position to draw from.
   if (startX && startY) {
     image->MoveTo(*startX, *startY);
-    const double endX = px(x2);
-    const double endY = py(y2);
-    // Only the end point is tested; it also fails for NaN and infinite ends.
-    if (std::fabs(endX) + std::fabs(endY) < kFarSegment) {
+    if (drawn) {
       image->LineTo(static_cast<int>(endX), static_cast<int>(endY));
     }
   }

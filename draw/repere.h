@@ -12,8 +12,9 @@ namespace ordavex {
 // Frame mapping a rectangle of world coordinates onto one picture panel. A small value: copying
 // it copies both ranges and the (non-owned) panel pointer.
 // Pixel coordinates go to the panel truncated toward zero, after clamping to +-1e6 so that far or
-// infinite positions stay defined; a shape with a NaN coordinate is not drawn (the canvas settings
-// of its operation are still made).
+// infinite positions stay defined (a drawn segment's far start is first moved along the segment
+// onto that limit, so the segment keeps its direction); a shape with a NaN coordinate is not drawn
+// (the canvas settings of its operation are still made).
 class Repere {
  public:
   interval yRange;

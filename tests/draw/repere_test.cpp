@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -547,6 +548,60 @@ TEST(RepereFarCoordinates, RowsAreClampedToo) {
   frame.DrawLine(50, -kInf, 50, 50, kGrey, kSolid, 1);
   EXPECT_THAT(panel.Segments(),
               ElementsAre(Segment{50, -1000000, 50, 50}, Segment{50, 1000000, 50, 50}));
+}
+
+// A segment from far outside into the panel: clamping the start's coordinates one by one would
+// turn it; it must stay on the true line and reach the limit.
+struct FarStartCase {
+  std::string name;
+  double x;
+  double y;  // world start; the end is (50, 50), inside
+};
+
+inline void PrintTo(const FarStartCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class RepereFarStart : public ::testing::TestWithParam<FarStartCase> {};
+
+TEST_P(RepereFarStart, SegmentKeepsItsDirection) {
+  RecordingPanel panel(100, 100);
+  Repere frame(&panel, 0, 100, 0, 100);
+  const FarStartCase& c = GetParam();
+  frame.DrawLine(c.x, c.y, 50, 50, kGrey, kSolid, 1);
+  const std::vector<Segment> segments = panel.Segments();
+  ASSERT_EQ(segments.size(), 1u);
+  const Segment& s = segments[0];
+  EXPECT_EQ(s.x2, 50);
+  EXPECT_EQ(s.y2, 50);
+  // Distance of the drawn start from the true line through the end and the unclamped start.
+  const long double ex = frame.px(50);
+  const long double ey = frame.py(50);
+  const long double dx = static_cast<long double>(frame.px(c.x)) - ex;
+  const long double dy = static_cast<long double>(frame.py(c.y)) - ey;
+  const long double off = std::fabs(dx * (s.y1 - ey) - dy * (s.x1 - ex)) / std::hypot(dx, dy);
+  EXPECT_LE(off, 1.5L) << "start drawn at (" << s.x1 << ", " << s.y1 << ")";
+  // On the same side of the end as the true start, and on the limit.
+  EXPECT_GT((s.x1 - ex) * dx + (s.y1 - ey) * dy, 0);
+  EXPECT_EQ(std::max(std::abs(s.x1), std::abs(s.y1)), 1000000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RepereFarStart,
+                         ::testing::Values(FarStartCase{"FarLeftBelow", -3e6, -1e6},
+                                           FarStartCase{"FarRightAbove", 2.5e6, 4e6},
+                                           FarStartCase{"FarInXOnly", 5e6, 60},
+                                           FarStartCase{"FarInYOnly", 70, -8e6},
+                                           FarStartCase{"BeyondTheIntRange", 1e15, 3e14},
+                                           FarStartCase{"BarelyOutside", -1000000.5, 49}),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(RepereFarStart, StartInsideTheLimitIsPlainTruncation) {
+  RecordingPanel panel(100, 100);
+  Repere frame(&panel, 0, 100, 0, 100);
+  frame.DrawLine(999999.5, 30, 50, 50, kGrey, kSolid, 1);
+  frame.DrawLine(-7e6, 30, 9999, 0, kGrey, kSolid, 1);  // end too far: not drawn, start clamped
+  EXPECT_THAT(panel.Segments(), ElementsAre(Segment{999999, 70, 50, 50}));
+  EXPECT_THAT(panel.Calls(CallKind::MoveTo)[1].args, ElementsAre(-1000000, 70));
 }
 
 TEST(RepereFarCoordinates, InfiniteRangeDrawsNoShape) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw/repere.h"
 #include "tests/support/scratch_dir.h"
 
 namespace ordavex {
@@ -422,6 +424,28 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FromFarLeft", -1000000, 5, 3, 5, {{0, 5}, {1, 5}, {2, 5}}},
         LineCase{"Outside", -10, -10, -2, -3, {}}),
     [](const auto& row) { return row.param.name; });
+
+// Through a frame at an extreme zoom: a segment from far outside into the picture paints only
+// pixels on the true line, and it reaches the picture's border on the side it comes from.
+TEST(QtPanelLine, SegmentFromFarOutsideKeepsItsPixelsOnTheTrueLine) {
+  QtPanel panel(60, 60);
+  // 0.1 world units across 60 pixels: the start lies 6e6 pixels to the left, 3e6 below.
+  Repere frame(&panel, 0, 0.1, 0, 0.1);
+  const double x0 = -10000, y0 = -5000, x1 = 0.05, y1 = 0.07;
+  frame.DrawLine(x0, y0, x1, y1, kBlack, kSolid, 1);
+  const long double ax = frame.px(x0), ay = frame.py(y0);
+  const long double bx = frame.px(x1), by = frame.py(y1);
+  const std::set<Pixel> painted = PixelsOf(panel, kBlack);
+  ASSERT_FALSE(painted.empty());
+  int leftmost = 60;
+  for (const auto& [x, y] : painted) {
+    const long double off = std::fabs((bx - ax) * (y + 0.5L - ay) - (by - ay) * (x + 0.5L - ax)) /
+                            std::hypot(bx - ax, by - ay);
+    EXPECT_LE(off, 1.5L) << "pixel " << x << "," << y;
+    leftmost = std::min(leftmost, x);
+  }
+  EXPECT_EQ(leftmost, 0);
+}
 
 TEST(QtPanelLine, ChainPaintsEveryJointOnceAndNotTheLastPoint) {
   QtPanel panel(12, 12);
