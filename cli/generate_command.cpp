@@ -67,6 +67,12 @@ CLI::App* AddGenerateCommand(CLI::App& parent, GeneratorOptions& options) {
                    "(repeat for several lines; printable ASCII without ', at most " +
                        std::to_string(kMaxNoteLength) + " characters)")
       ->type_name("TEXT");
+  command
+      ->add_option("--reference", options.reference,
+                   "Filter whose track and 3-sigma ellipse the file carries: ekf (every bearing "
+                   "taken) or gated-ekf (a bearing whose normalised innovation squared exceeds "
+                   "6.635 is skipped)")
+      ->capture_default_str();
   command->add_option("-o,--output", options.output, "Output file (-: standard output)")
       ->capture_default_str();
   return command;

@@ -219,11 +219,14 @@ using Vector4 = Eigen::Matrix<double, 4, 1>;
 using Matrix4 = Eigen::Matrix<double, 4, 4>;
 
 // Extended Kalman filter on (x, y, heading, speed) with the motion model above and the heading,
-// speed and bearing measurements; it takes every bearing at face value.
+// speed and bearing measurements. Ungated it takes every bearing at face value; gated it skips
+// a bearing whose normalised innovation squared exceeds kBearingGate (the heading and speed
+// still update).
 class ReferenceFilter {
  public:
-  ReferenceFilter(const Vector4& state, const Matrix4& covariance, double dt, PlanePoint landmark)
-      : state_(state), covariance_(covariance), dt_(dt), landmark_(landmark) {
+  ReferenceFilter(const Vector4& state, const Matrix4& covariance, double dt, PlanePoint landmark,
+                  bool gated)
+      : state_(state), covariance_(covariance), dt_(dt), landmark_(landmark), gated_(gated) {
     const double q = kProcessNoiseHalfWidth * dt;
     processNoise_ = Matrix4::Identity() * (q * q / 3.0);
   }
@@ -252,8 +255,26 @@ class ReferenceFilter {
     const double range2 = dx * dx + dy * dy;
     const double headingInnovation = WrapOnce(heading - state_(2));
     const double speedInnovation = speed - state_(3);
-    if (range2 < 1e-9) {
-      // On the landmark the bearing says nothing.
+    // On the landmark the bearing says nothing.
+    bool useBearing = !(range2 < 1e-9);
+    double bearingInnovation = 0.0;
+    if (useBearing) {
+      const double predictedBearing = RelativeBearing(state_(0), state_(1), state_(2), landmark_);
+      bearingInnovation = WrapOnce(bearing - predictedBearing);
+    }
+    if (useBearing && gated_) {
+      // Innovation variance of the bearing alone: h P h' + R with h = (dy, -dx, -r2, 0) / r2.
+      Eigen::Matrix<double, 1, 4> hb = Eigen::Matrix<double, 1, 4>::Zero();
+      hb(0, 0) = dy / range2;
+      hb(0, 1) = -dx / range2;
+      hb(0, 2) = -1.0;
+      const double variance = (hb * covariance_ * hb.transpose())(0, 0) + kBearingVariance;
+      if (bearingInnovation * bearingInnovation > kBearingGate * variance) {
+        useBearing = false;
+        ++skippedBearings_;
+      }
+    }
+    if (!useBearing) {
       Eigen::Matrix<double, 2, 4> h = Eigen::Matrix<double, 2, 4>::Zero();
       h(0, 2) = 1.0;
       h(1, 3) = 1.0;
@@ -270,9 +291,7 @@ class ReferenceFilter {
     h(2, 0) = dy / range2;
     h(2, 1) = -dx / range2;
     h(2, 2) = -1.0;
-    const double predictedBearing = RelativeBearing(state_(0), state_(1), state_(2), landmark_);
-    Eigen::Matrix<double, 3, 1> innovation(headingInnovation, speedInnovation,
-                                           WrapOnce(bearing - predictedBearing));
+    Eigen::Matrix<double, 3, 1> innovation(headingInnovation, speedInnovation, bearingInnovation);
     Eigen::Matrix<double, 3, 3> noise = Eigen::Matrix<double, 3, 3>::Zero();
     noise(0, 0) = kHeadingVariance;
     noise(1, 1) = kSpeedVariance;
@@ -282,6 +301,7 @@ class ReferenceFilter {
 
   const Vector4& State() const { return state_; }
   const Matrix4& Covariance() const { return covariance_; }
+  int SkippedBearings() const { return skippedBearings_; }
 
  private:
   template <int N>
@@ -306,6 +326,8 @@ class ReferenceFilter {
   Matrix4 processNoise_;
   double dt_;
   PlanePoint landmark_;
+  bool gated_ = false;
+  int skippedBearings_ = 0;
 };
 
 // Symmetric square root of the symmetric positive semi-definite [[p, q], [q, r]]: by
@@ -373,6 +395,10 @@ std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
       names += kScenarioShapes[i];
     }
     return "unknown shape " + Quote(options.shape) + " (choose " + names + ")";
+  }
+  if (std::find(kReferenceFilters.begin(), kReferenceFilters.end(), options.reference) ==
+      kReferenceFilters.end()) {
+    return "unknown reference filter " + Quote(options.reference) + " (choose ekf or gated-ekf)";
   }
   if (options.steps < 1 || options.steps > kMaxGeneratorSteps) {
     return "steps must be between 1 and " + FormatInteger(std::int64_t{kMaxGeneratorSteps}) +
@@ -448,7 +474,10 @@ CommandParts CommandArguments(const GeneratorOptions& options) {
           "--outlier-rate " + FormatNumber(options.outlierRate) + " --burst-length " +
               FormatInteger(std::int64_t{options.burstLength}) + " --seed " +
               FormatInteger(options.seed) + " --noise " + FormatNumber(options.noiseFraction) +
-              " --initial-sigma " + FormatNumber(options.initialPositionSigma),
+              " --initial-sigma " + FormatNumber(options.initialPositionSigma) +
+              // Only a reference other than the default is spelled out, so that the files made
+              // before the choice existed read the same.
+              (options.reference == "ekf" ? "" : " --reference " + options.reference),
           std::move(notes)};
 }
 
@@ -496,12 +525,16 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
   initialCovariance(1, 1) = initialCovariance(0, 0);
   initialCovariance(2, 2) = kHeadingVariance;
   initialCovariance(3, 3) = kSpeedVariance;
-  ReferenceFilter filter(initialState, initialCovariance, dt, landmark);
+  ReferenceFilter ekf(initialState, initialCovariance, dt, landmark, false);
+  ReferenceFilter gatedEkf(initialState, initialCovariance, dt, landmark, true);
+  const bool gatedReference = options.reference == "gated-ekf";
 
   SimulatedScenario scenario;
   scenario.dt = dt;
   scenario.landmark = landmark;
   scenario.records.resize(static_cast<std::size_t>(recordCount));
+  scenario.ekf.positions.reserve(scenario.records.size());
+  scenario.gatedEkf.positions.reserve(scenario.records.size());
   int burstLeft = 0;
   for (std::size_t k = 0; k < scenario.records.size(); ++k) {
     ScenarioRecord& record = scenario.records[k];
@@ -530,17 +563,26 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
       record.measuredBearing = angle <= -kPi ? kPi : angle;
     }
 
-    filter.Update(record.measuredHeading, record.measuredSpeed, record.measuredBearing);
-    const Matrix4& p = filter.Covariance();
-    record.refX = filter.State()(0);
-    record.refY = filter.State()(1);
-    record.positionCovariance = {p(0, 0), p(0, 1), p(1, 1)};
-    const auto root = SymmetricSquareRoot(9.0 * p(0, 0), 9.0 * p(0, 1), 9.0 * p(1, 1));
+    for (auto [filter, out] : {std::pair{&ekf, &scenario.ekf}, {&gatedEkf, &scenario.gatedEkf}}) {
+      filter->Update(record.measuredHeading, record.measuredSpeed, record.measuredBearing);
+      const Matrix4& p = filter->Covariance();
+      out->positions.push_back(
+          {filter->State()(0), filter->State()(1), {p(0, 0), p(0, 1), p(1, 1)}});
+      filter->Predict(record.u1, record.u2);
+    }
+    const FilterPosition& reference =
+        (gatedReference ? scenario.gatedEkf : scenario.ekf).positions.back();
+    record.refX = reference.x;
+    record.refY = reference.y;
+    record.positionCovariance = reference.covariance;
+    const auto& p = reference.covariance;
+    const auto root = SymmetricSquareRoot(9.0 * p[0], 9.0 * p[1], 9.0 * p[2]);
     record.ellipseA = root[0];
     record.ellipseB = root[1];
     record.ellipseC = root[2];
-    filter.Predict(record.u1, record.u2);
   }
+  scenario.ekf.skippedBearings = ekf.SkippedBearings();
+  scenario.gatedEkf.skippedBearings = gatedEkf.SkippedBearings();
   return scenario;
 }
 
@@ -572,7 +614,14 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
           " times the error bounds 0.01 (heading), 0.1 (speed), 0.02 (bearing); outlier rate " +
           FormatNumber(options.outlierRate) + " in bursts of " +
           FormatInteger(std::int64_t{options.burstLength}) + "\n";
-  text += "% reference: extended Kalman filter without outlier rejection; [[a b] [b c]] maps the\n";
+  if (options.reference == "gated-ekf") {
+    text += "% reference: extended Kalman filter skipping a bearing whose normalised innovation\n";
+    text += "%  squared exceeds " + FormatNumber(kBearingGate) +
+            " (chi-square, 1 degree of freedom, 99%); [[a b] [b c]] maps the\n";
+  } else {
+    text +=
+        "% reference: extended Kalman filter without outlier rejection; [[a b] [b c]] maps the\n";
+  }
   text += "%  unit circle onto its 3-sigma position ellipse\n";
   text += "% the true track keeps to x in [" + FormatNumber(bounds.xMin) + ", " +
           FormatNumber(bounds.xMax) + "], y in [" + FormatNumber(bounds.yMin) + ", " +

@@ -28,6 +28,14 @@ namespace ordavex {
 //          slowing to 1 in every reversal, speed between 1 and 1.8.
 inline constexpr std::array<std::string_view, 3> kScenarioShapes{"loop", "eight", "zigzag"};
 
+// The filters that can give the file's reference track and ellipse.
+//  ekf:       an extended Kalman filter that takes every bearing at face value;
+//  gated-ekf: the same filter skipping a bearing whose normalised innovation squared exceeds
+//             kBearingGate, as a practitioner would run it against outliers.
+inline constexpr std::array<std::string_view, 2> kReferenceFilters{"ekf", "gated-ekf"};
+// The chi-square quantile of one degree of freedom at 99 %.
+inline constexpr double kBearingGate = 6.635;
+
 // Error bounds by which the run widens the measurements; the generated noise stays strictly
 // inside them.
 struct MeasurementErrorBounds {
@@ -72,6 +80,7 @@ struct GeneratorOptions {
   double noiseFraction = 0.8;
   // Standard deviation of the reference filter's initial x and y.
   double initialPositionSigma = 1.0;
+  std::string reference = "ekf";        // one of kReferenceFilters: what lines 11-16 carry
   std::string output = "scenario.txt";  // "-": standard output
   // Free comment lines written near the top of the file, for example what the scenario is meant
   // to show. Printable ASCII without "'" (they are quoted in the file's command line), 1 to
@@ -101,12 +110,29 @@ struct ScenarioRecord {
   std::array<double, 3> positionCovariance{};
 };
 
+// One filter's position estimate after a record's measurements.
+struct FilterPosition {
+  double x = 0.0;
+  double y = 0.0;
+  std::array<double, 3> covariance{};  // xx, xy, yy
+};
+
+// What one filter made of the whole scenario: one position per record, and the bearings it
+// skipped (always 0 for the ungated filter).
+struct FilterTrack {
+  std::vector<FilterPosition> positions;
+  int skippedBearings = 0;
+};
+
 struct SimulatedScenario {
   double dt = 0.0;
   PlanePoint landmark;
   // steps + 3 records: the run steps through records 1 to steps and never reads record 0 and
-  // the last two.
+  // the last two. Their reference lines come from the filter that options.reference names.
   std::vector<ScenarioRecord> records;
+  // Both filters on the same data, whichever the records carry.
+  FilterTrack ekf;
+  FilterTrack gatedEkf;
 };
 
 // The landmark a shape uses unless one is given: kept well away from the shape's track.

@@ -70,7 +70,7 @@ TEST_F(GenerateCommand, HelpListsTheOptions) {
   const std::string help = command_->help();
   for (const char* option :
        {"--shape", "--steps", "--dt", "--landmark", "--outlier-rate", "--burst-length", "--seed",
-        "--noise", "--initial-sigma", "--note", "--output"}) {
+        "--noise", "--initial-sigma", "--note", "--reference", "--output"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }
@@ -91,6 +91,17 @@ TEST_F(GenerateCommand, CommandLineInTheCommentsRemakesTheFile) {
   const std::string prefix = "ordavex-cli ";
   ASSERT_EQ(commandLine.rfind(prefix, 0), 0u);
   Parse(commandLine.substr(prefix.size()));
+  EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
+}
+
+TEST_F(GenerateCommand, CommandLineOfAGatedReferenceRemakesTheFile) {
+  GeneratorOptions original;
+  original.steps = 60;
+  original.burstLength = 3;
+  original.reference = "gated-ekf";
+  const std::string commandLine = GenerateCommandLine(original);
+  Parse(commandLine.substr(std::string("ordavex-cli ").size()));
+  EXPECT_EQ(options_.reference, "gated-ekf");
   EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
 }
 
@@ -146,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"RateAboveOne", "--outlier-rate 2", "outlier rate must lie in"},
                       BadArguments{"NoBurst", "--burst-length 0", "burst length must be at least"},
                       BadArguments{"FullNoise", "--noise 1", "noise fraction must lie in"},
+                      BadArguments{"UnknownReference", "--reference kalman",
+                                   "unknown reference filter 'kalman'"},
                       BadArguments{"QuoteInNote", "--note \"it's\"",
                                    "note 1: character 39 at position 3 is not allowed"}),
     [](const auto& row) { return std::string(row.param.name); });

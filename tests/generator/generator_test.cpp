@@ -533,6 +533,103 @@ TEST(GeneratorText, GivenLandmarkReplacesTheShapesOwn) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The two reference filters.
+
+double SquaredMahalanobis(const FilterPosition& f, double x, double y) {
+  const auto& p = f.covariance;
+  const double dx = x - f.x;
+  const double dy = y - f.y;
+  return (p[2] * dx * dx - 2.0 * p[1] * dx * dy + p[0] * dy * dy) / (p[0] * p[2] - p[1] * p[1]);
+}
+
+struct FilterScore {
+  double meanError = 0.0;
+  double insideShare = 0.0;
+};
+
+FilterScore Score(const SimulatedScenario& scenario, const FilterTrack& track) {
+  FilterScore score;
+  for (std::size_t k = 0; k < scenario.records.size(); ++k) {
+    const ScenarioRecord& r = scenario.records[k];
+    const FilterPosition& f = track.positions[k];
+    score.meanError += std::hypot(f.x - r.x, f.y - r.y);
+    score.insideShare += SquaredMahalanobis(f, r.x, r.y) <= 9.0 ? 1.0 : 0.0;
+  }
+  score.meanError /= static_cast<double>(scenario.records.size());
+  score.insideShare /= static_cast<double>(scenario.records.size());
+  return score;
+}
+
+class ReferenceFilters : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(ReferenceFilters, GatedFilterSkipsHardlyAnyBearingWithoutOutliers) {
+  GeneratorOptions options = Options(std::string(GetParam()), 0.1, 1500);
+  options.outlierRate = 0.0;
+  const SimulatedScenario scenario = SimulateScenario(options);
+  EXPECT_EQ(scenario.ekf.skippedBearings, 0);
+  EXPECT_LE(scenario.gatedEkf.skippedBearings, 15);
+  EXPECT_GE(Score(scenario, scenario.gatedEkf).insideShare, 0.97);
+}
+
+TEST_P(ReferenceFilters, GatedFilterBeatsThePlainOneOnBursts) {
+  GeneratorOptions options = Options(std::string(GetParam()), 0.1, 1000);
+  options.outlierRate = 0.1;
+  options.burstLength = 4;
+  options.seed = 3;
+  const SimulatedScenario scenario = SimulateScenario(options);
+  const FilterScore plain = Score(scenario, scenario.ekf);
+  const FilterScore gated = Score(scenario, scenario.gatedEkf);
+  EXPECT_LT(gated.meanError, 0.5 * plain.meanError);
+  EXPECT_GT(gated.insideShare, plain.insideShare);
+  const auto outliers = std::count_if(scenario.records.begin(), scenario.records.end(),
+                                      [](const ScenarioRecord& r) { return r.outlier; });
+  // Most outliers are skipped; a random bearing close to the true one may pass the gate.
+  EXPECT_GE(scenario.gatedEkf.skippedBearings, outliers * 3 / 4);
+  EXPECT_LE(scenario.gatedEkf.skippedBearings, outliers + 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ReferenceFilters,
+                         ::testing::ValuesIn(kScenarioShapes.begin(), kScenarioShapes.end()),
+                         [](const auto& row) { return std::string(row.param); });
+
+TEST(ReferenceLines, CarryTheChosenFilterAndNothingElseChanges) {
+  GeneratorOptions plain = Options("eight", 0.1, 300);
+  plain.burstLength = 3;
+  GeneratorOptions gated = plain;
+  gated.reference = "gated-ekf";
+  const SimulatedScenario a = SimulateScenario(plain);
+  const SimulatedScenario b = SimulateScenario(gated);
+  ASSERT_EQ(a.records.size(), b.records.size());
+  std::size_t differing = 0;
+  for (std::size_t k = 0; k < a.records.size(); ++k) {
+    const ScenarioRecord& ra = a.records[k];
+    const ScenarioRecord& rb = b.records[k];
+    EXPECT_EQ(ra.refX, a.ekf.positions[k].x);
+    EXPECT_EQ(ra.positionCovariance, a.ekf.positions[k].covariance);
+    EXPECT_EQ(rb.refX, b.gatedEkf.positions[k].x);
+    EXPECT_EQ(rb.refY, b.gatedEkf.positions[k].y);
+    EXPECT_EQ(rb.positionCovariance, b.gatedEkf.positions[k].covariance);
+    // Both simulations run both filters on the same data.
+    EXPECT_EQ(a.gatedEkf.positions[k].x, b.gatedEkf.positions[k].x);
+    EXPECT_EQ(ra.measuredBearing, rb.measuredBearing);
+    EXPECT_EQ(ra.outlier, rb.outlier);
+    differing += ra.refX != rb.refX ? 1 : 0;
+  }
+  EXPECT_GT(differing, 0u);
+}
+
+TEST(ReferenceLines, CommentsNameTheGatedFilterAndItsCommand) {
+  GeneratorOptions options = Options("loop", 0.1, 5);
+  EXPECT_THAT(GenerateCommandLine(options), ::testing::Not(HasSubstr("--reference")));
+  EXPECT_THAT(GenerateScenario(options), HasSubstr("without outlier rejection"));
+  options.reference = "gated-ekf";
+  EXPECT_THAT(GenerateCommandLine(options), HasSubstr(" --reference gated-ekf"));
+  const std::string text = GenerateScenario(options);
+  EXPECT_THAT(text, HasSubstr("--reference gated-ekf --output FILE"));
+  EXPECT_THAT(text, HasSubstr("squared exceeds 6.635"));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Unusable options.
 
 struct BadOptionCase {
@@ -598,6 +695,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](GeneratorOptions& o) { o.notes = {std::string(201, 'x')}; }),
         Bad("LineBreakInNote", "note 1: character 10 at position 4 is not allowed",
             [](GeneratorOptions& o) { o.notes = {"two\nlines"}; }),
+        Bad("UnknownReference", "unknown reference filter 'ukf' (choose ekf or gated-ekf)",
+            [](GeneratorOptions& o) { o.reference = "ukf"; }),
         Bad("NonAsciiNote", "note 1: character 195 at position 1 is not allowed",
             [](GeneratorOptions& o) { o.notes = {"\xC3\xA9t\xC3\xA9"}; })),
     [](const auto& row) { return row.param.name; });
