@@ -37,19 +37,47 @@ class StringSink final : public ReportSink {
   std::string text_;
 };
 
+// The scenario argument names a shipped scenario by its number when it is all digits.
+bool IsScenarioNumber(const std::string& scenario) {
+  return !scenario.empty() && scenario.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Empty for a usable scenario argument; else why it is not.
+std::string CheckScenarioArgument(const std::string& value) {
+  if (!IsScenarioNumber(value) || value == "1" || value == "2" || value == "3") {
+    return {};
+  }
+  return value + " is not a scenario number: give 1, 2 or 3, or the path of a scenario file (./" +
+         value + " for a file of that name)";
+}
+
 }  // namespace
 
-int RunRunCommand(RunOptions options) {
-  // A relative trace path names a file where the command was given, not inside --dir.
-  if (!options.trace.empty()) {
-    options.trace = std::filesystem::absolute(options.trace).string();
-  }
-  if (!options.dir.empty()) {
+int RunRunCommand(const RunOptions& options) {
+  const std::filesystem::path dir = options.dir;
+  if (!dir.empty()) {
     std::error_code ec;
-    std::filesystem::current_path(options.dir, ec);
-    if (ec) {
-      std::cerr << "ordavex-cli: cannot enter directory \"" << options.dir << "\": " << ec.message()
-                << '\n';
+    const bool isDirectory = std::filesystem::is_directory(dir, ec);
+    if (!isDirectory) {
+      std::cerr << "ordavex-cli: cannot enter directory \"" << options.dir
+                << "\": " << (ec ? ec.message() : "not a directory") << '\n';
+      return 1;
+    }
+  }
+  const bool numbered = IsScenarioNumber(options.scenario);
+  const std::string scenarioFile =
+      numbered ? (dir / ("data" + options.scenario + ".txt")).string() : options.scenario;
+  const int n = numbered ? std::stoi(options.scenario) : ScenarioNumberOfFile(scenarioFile);
+  const std::string settingsFile =
+      options.settings.empty() ? (dir / "observer.txt").string() : options.settings;
+  const std::filesystem::path outputDir =
+      options.out.empty() ? dir : std::filesystem::path(options.out);
+  if (!options.out.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(outputDir, ec);
+    if (ec || !std::filesystem::is_directory(outputDir, ec)) {
+      std::cerr << "ordavex-cli: cannot make the output directory \"" << options.out
+                << "\": " << (ec ? ec.message() : "not a directory") << '\n';
       return 1;
     }
   }
@@ -67,6 +95,7 @@ int RunRunCommand(RunOptions options) {
   app.SetThreads(options.threads);
   app.continuous = !options.noContinuous;
   app.saveImages = options.saveImages;
+  app.outputDir = outputDir;
 
   std::ofstream trace;
   if (!options.trace.empty()) {
@@ -89,7 +118,7 @@ int RunRunCommand(RunOptions options) {
 
   const auto started = std::chrono::steady_clock::now();
   try {
-    app.RunScenarioCommand(options.scenario, [&](int k, const StepOutcome& outcome) {
+    app.RunScenarioFiles(n, scenarioFile, settingsFile, [&](int k, const StepOutcome& outcome) {
       ++steps;
       const auto r = static_cast<std::size_t>(k);
       const double tx = app.data.posX[r];
@@ -124,8 +153,8 @@ int RunRunCommand(RunOptions options) {
         const int percent = total > 0 ? (100 * k) / total : 100;
         if (percent != lastPercent) {
           lastPercent = percent;
-          std::fprintf(stderr, "\rscenario %d: step %d of %d (%d%%)", options.scenario, k, total,
-                       percent);
+          std::fprintf(stderr, "\rscenario %s: step %d of %d (%d%%)", options.scenario.c_str(), k,
+                       total, percent);
         }
       }
     });
@@ -155,7 +184,8 @@ int RunRunCommand(RunOptions options) {
     }
   }
 
-  std::printf("scenario %d: %d steps, %d with an estimate", options.scenario, steps, withEstimate);
+  std::printf("scenario %s: %d steps, %d with an estimate", options.scenario.c_str(), steps,
+              withEstimate);
   if (withEstimate > 0) {
     std::printf(", true position inside in %d (%.1f%%), mean width x %.4g, y %.4g", containing,
                 100.0 * containing / withEstimate, sumWidthX / withEstimate,
@@ -168,19 +198,31 @@ int RunRunCommand(RunOptions options) {
 CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   CLI::App* runCommand = parent.add_subcommand(
       "run",
-      "Replay scenario N (\"dataN.txt\" with \"observer.txt\") as a click on its button "
-      "does, writing \"info.txt\" and the bitmaps in the working directory");
-  runCommand->add_option("N", run.scenario, "Scenario number")->required()->check(CLI::Range(1, 3));
-  runCommand->add_option("--dir", run.dir, "Work in this directory instead of the current one");
+      "Replay a scenario as a click on its button does, writing \"info.txt\" and the bitmaps in "
+      "the working directory. Paths are relative to the directory the command is given in.");
+  runCommand
+      ->add_option("SCENARIO", run.scenario,
+                   "1, 2 or 3: \"dataN.txt\" in the working directory (or --dir); anything else: "
+                   "the path of a scenario file, whose bitmaps are named after N for a "
+                   "\"dataN.txt\", else after 1")
+      ->required()
+      ->check(CLI::Validator(CheckScenarioArgument, "1|2|3|FILE"));
+  runCommand->add_option("--settings", run.settings,
+                         "Settings file (default: \"observer.txt\" in the working directory or "
+                         "--dir)");
+  runCommand->add_option("--out", run.out,
+                         "Write \"info.txt\", the bitmaps and the figures in this directory, made "
+                         "if missing (default: the working directory or --dir)");
+  runCommand->add_option("--dir", run.dir,
+                         "Read \"dataN.txt\" and \"observer.txt\" from this directory and write "
+                         "there instead of the working directory");
   runCommand->add_flag("--no-continuous", run.noContinuous,
                        "Uncheck \"Continuous\": detailed drawing every 50th step from step 100");
   runCommand->add_flag("--save-images", run.saveImages,
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
                        "Skip all drawing and bitmaps (log and trace stay)");
-  runCommand->add_option(
-      "--trace", run.trace,
-      "Write one CSV row per step to this file (relative to the current directory)");
+  runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file");
   runCommand
       ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
       ->check(CLI::NonNegativeNumber);

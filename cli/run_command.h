@@ -8,9 +8,17 @@ class App;
 
 namespace ordavex {
 
-// The options of the "run" subcommand: a headless replay of scenario N as a click on its button.
+// The options of the "run" subcommand: a headless replay of a scenario as a click on its button.
+// Paths are taken as given, relative to the working directory.
 struct RunOptions {
-  int scenario = 1;
+  // "1" to "3": "dataN.txt" in `dir`, as the buttons; anything else is a scenario file's path.
+  std::string scenario = "1";
+  // Settings file; empty: "observer.txt" in `dir`.
+  std::string settings;
+  // Folder for the log, the bitmaps and the figures, made if missing; empty: `dir`.
+  std::string out;
+  // Folder of the numbered scenarios and the default settings and outputs; empty: the working
+  // directory.
   std::string dir;
   bool noContinuous = false;
   bool saveImages = false;
@@ -25,6 +33,6 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& options);
 
 // Replays the scenario, writes the log, the bitmaps and the trace, prints the summary. Returns 0
 // on success, 1 on bad input or an output that could not be written.
-int RunRunCommand(RunOptions options);
+int RunRunCommand(const RunOptions& options);
 
 }  // namespace ordavex

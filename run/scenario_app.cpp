@@ -36,8 +36,13 @@ void ScenarioApp::SetThreads(int threads) {
 }
 
 void ScenarioApp::RunScenarioCommand(int n, const StepHook& hook) {
-  ScenarioData loaded = ReadScenarioFile("data" + std::to_string(n) + ".txt");
-  const ObserverSettings settings = ReadObserverSettings();
+  RunScenarioFiles(n, "data" + std::to_string(n) + ".txt", "observer.txt", hook);
+}
+
+void ScenarioApp::RunScenarioFiles(int n, const std::string& scenarioFile,
+                                   const std::string& settingsFile, const StepHook& hook) {
+  ScenarioData loaded = ReadScenarioFile(scenarioFile);
+  const ObserverSettings settings = ReadObserverSettings(settingsFile);
   Adopt(std::move(loaded));
   Replay(n, settings, hook);
 }
@@ -82,15 +87,16 @@ void ScenarioApp::Adopt(ScenarioData loaded) {
 
 void ScenarioApp::Save(int panel, const std::string& fileName) {
   Panel* p = panels_[static_cast<std::size_t>(panel)];
-  if (p != nullptr && !p->SaveToFile(fileName)) {
-    unsavedFiles.push_back(fileName);
+  const std::string path = (outputDir / fileName).string();
+  if (p != nullptr && !p->SaveToFile(path)) {
+    unsavedFiles.push_back(path);
   }
 }
 
 void ScenarioApp::Replay(int N, const ObserverSettings& settings, const StepHook& hook) {
   unsavedFiles.clear();
   // A log that cannot be opened loses its lines; the run goes on.
-  std::ofstream log("info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+  std::ofstream log(outputDir / "info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
   log << "D\xE9"
          "but"
       << '\n';
@@ -141,6 +147,15 @@ void ScenarioApp::Replay(int N, const ObserverSettings& settings, const StepHook
   log << "k = " << k << '\n';
   log << "t = " << ctx.t << '\n';
   log << "dt = " << ctx.dt << '\n';
+}
+
+int ScenarioNumberOfFile(const std::filesystem::path& scenarioFile) {
+  const std::string name = scenarioFile.filename().string();
+  const std::string digits = name.size() > 8 ? name.substr(4, name.size() - 8) : std::string();
+  const bool numbered = name.starts_with("data") && name.ends_with(".txt") && !digits.empty() &&
+                        digits.size() <= 6 && digits.front() != '0' &&
+                        digits.find_first_not_of("0123456789") == std::string::npos;
+  return numbered ? std::stoi(digits) : 1;
 }
 
 }  // namespace ordavex

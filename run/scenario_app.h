@@ -1,16 +1,17 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "run/scenario_data.h"
 #include "draw/panel.h"
 #include "observer/context.h"
 #include "observer/observer.h"
 #include "observer/paving.h"
+#include "run/scenario_data.h"
 
 namespace ordavex {
 
@@ -41,6 +42,10 @@ class ScenarioApp {
   // scenario and replays it to the end. Throws InputError before changing anything when either
   // file is unusable.
   void RunScenarioCommand(int n, const StepHook& hook = {});
+  // The same run on files named by the caller: the scenario file, the settings file, and n in
+  // the bitmap names.
+  void RunScenarioFiles(int n, const std::string& scenarioFile, const std::string& settingsFile,
+                        const StepHook& hook = {});
 
   // Replaces the scenario data by a file's (t := 0, inlierProbability := 0.9, frames set up).
   // Throws InputError and keeps the previous data when the file is unusable.
@@ -52,6 +57,8 @@ class ScenarioApp {
   // The check items "Continuous" and "Save images".
   bool continuous = true;
   bool saveImages = false;
+  // The folder that receives "info.txt" and the bitmaps; empty: the working directory.
+  std::filesystem::path outputDir;
 
   ScenarioContext ctx;
   ScenarioData data;
@@ -69,5 +76,9 @@ class ScenarioApp {
   std::string startupError_;
   std::unique_ptr<Paver> paver_;
 };
+
+// The scenario number that names the bitmaps of a run of the file `scenarioFile`: N for a file
+// named "dataN.txt" (N from 1 to 999999), else 1.
+int ScenarioNumberOfFile(const std::filesystem::path& scenarioFile);
 
 }  // namespace ordavex

@@ -156,6 +156,59 @@ TEST_F(CliTest, WorksInAnotherDirectory) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "here.csv"));
 }
 
+TEST_F(CliTest, FilesByPathGiveTheSameOutputsAsFilesCopiedIn) {
+  // Other settings and another scenario than the working directory's, so that a run reading
+  // those instead would differ.
+  std::filesystem::create_directories(dir.Path() / "elsewhere");
+  dir.Write("elsewhere/road.txt", StraightLineScenario(14, 0.1, {8}));
+  dir.Write("elsewhere/settings.txt", SettingsText(4, 1, 3));
+  const Result byPath =
+      Cli(dir,
+          "run elsewhere/road.txt --settings elsewhere/settings.txt --out results/a "
+          "--trace path.csv");
+  ASSERT_EQ(byPath.exitCode, 0) << byPath.out;
+  EXPECT_THAT(byPath.out, HasSubstr("scenario elsewhere/road.txt: 11 steps"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "info.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "scenario1all.bmp"));
+
+  std::filesystem::copy_file(dir.Path() / "elsewhere/road.txt", dir.Path() / "data1.txt",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(dir.Path() / "elsewhere/settings.txt", dir.Path() / "observer.txt",
+                             std::filesystem::copy_options::overwrite_existing);
+  const Result copied = Cli(dir, "run 1 --trace copied.csv");
+  ASSERT_EQ(copied.exitCode, 0) << copied.out;
+
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "path.csv"), ScratchDir::Read(dir.Path() / "copied.csv"));
+  EXPECT_EQ(Lines(ScratchDir::Read(dir.Path() / "path.csv")).size(), 12u);
+  for (const char* name : {"info.txt", "scenario1all.bmp", "scenario1all50.bmp"}) {
+    const std::string expected = ScratchDir::Read(dir.Path() / name);
+    EXPECT_FALSE(expected.empty()) << name;
+    EXPECT_EQ(ScratchDir::Read(dir.Path() / "results/a" / name), expected) << name;
+  }
+}
+
+TEST_F(CliTest, BitmapsOfAFileByPathAreNumberedAfterItsName) {
+  std::filesystem::create_directories(dir.Path() / "in");
+  std::filesystem::copy_file(dir.Path() / "data1.txt", dir.Path() / "in/data2.txt");
+  ASSERT_EQ(Cli(dir, "run in/data2.txt --out out --no-continuous --save-images").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out/scenario2all.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out/scenario2all50.bmp"));
+  std::filesystem::copy_file(dir.Path() / "data1.txt", dir.Path() / "in/road.txt");
+  ASSERT_EQ(Cli(dir, "run in/road.txt --out out --no-continuous").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out/scenario1all.bmp"));
+}
+
+TEST_F(CliTest, DirReadsTheNumberedScenarioWhileTheSettingsComeFromTheOption) {
+  std::filesystem::create_directory(dir.Path() / "other");
+  std::filesystem::copy(dir.Path() / "data1.txt", dir.Path() / "other" / "data2.txt");
+  dir.Write("mine.txt", SettingsText(4, 1, 3));
+  ASSERT_EQ(Cli(dir, "run 2 --dir other --settings mine.txt --no-draw --trace a.csv").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "other" / "info.txt"));
+  std::filesystem::copy(dir.Path() / "mine.txt", dir.Path() / "other" / "observer.txt");
+  ASSERT_EQ(Cli(dir, "run 2 --dir other --no-draw --trace b.csv").exitCode, 0);
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "a.csv"), ScratchDir::Read(dir.Path() / "b.csv"));
+}
+
 TEST_F(CliTest, UnwritableBitmapFailsTheRunAfterWritingTheRest) {
   std::filesystem::create_directory(dir.Path() / "scenario1all.bmp");
   const Result r = Cli(dir, "run 1");
@@ -180,6 +233,7 @@ class CliExitTable : public CliTest, public ::testing::WithParamInterface<ExitCa
 
 TEST_P(CliExitTable, ExitCodeAndMessage) {
   dir.Write("data2.txt", "0.1 10 5\n1\n2\n");
+  std::filesystem::create_directory(dir.Path() / "empty");
   const Result r = Cli(dir, GetParam().args);
   EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.out;
   EXPECT_THAT(r.out, HasSubstr(GetParam().message));
@@ -193,7 +247,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UnknownOption", "run 1 --fast", 2, "--fast"},
         ExitCase{"MissingScenario", "run 3", 1, "data3.txt: cannot open the scenario file"},
         ExitCase{"TruncatedScenario", "run 2", 1, "data2.txt:3: the file ends inside record 0"},
-        ExitCase{"MissingDirectory", "run 1 --dir nowhere", 1, "cannot enter directory"}),
+        ExitCase{"MissingDirectory", "run 1 --dir nowhere", 1, "cannot enter directory"},
+        ExitCase{"ScenarioZero", "run 0", 2, "0 is not a scenario number"},
+        ExitCase{"ScenarioNumberTooLong", "run 99999999999999999999", 2, "not a scenario number"},
+        ExitCase{"MissingScenarioFile", "run none/road.txt", 1,
+                 "none/road.txt: cannot open the scenario file"},
+        ExitCase{"TruncatedScenarioFile", "run ./data2.txt", 1,
+                 "./data2.txt:3: the file ends inside record 0"},
+        ExitCase{"MissingSettingsFile", "run 1 --settings none.txt", 1,
+                 "none.txt: cannot open the settings file"},
+        ExitCase{"MissingScenarioInDir", "run 3 --dir empty", 1,
+                 "empty/data3.txt: cannot open the scenario file"},
+        ExitCase{"OutputDirIsAFile", "run 1 --out data1.txt", 1,
+                 "cannot make the output directory \"data1.txt\""},
+        ExitCase{"OutputDirWithoutValue", "run 1 --out", 2, "--out"}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

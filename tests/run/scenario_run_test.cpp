@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "run/scenario_app.h"
 #include "observer/input_error.h"
+#include "run/scenario_app.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_dir.h"
 
@@ -135,6 +135,44 @@ TEST_F(ScenarioRunTest, SettingsAreReadAgainAtEveryRun) {
   EXPECT_EQ(app.ctx.inlierProbability, 0.9);
   EXPECT_LT(app.obs.bk, 1.0);
 }
+
+TEST_F(ScenarioRunTest, NamedFilesAndOutputFolderLeaveTheWorkingDirectoryAlone) {
+  std::filesystem::create_directories(dir.Path() / "in");
+  std::filesystem::create_directories(dir.Path() / "out");
+  dir.Write("in/road.txt", StraightLineScenario(8));
+  dir.Write("in/settings.txt", SettingsText(2, 0, 2));
+  ScenarioApp app(noPanels, nullptr);
+  app.outputDir = "out";
+  app.RunScenarioFiles(2, "in/road.txt", "in/settings.txt");
+  EXPECT_EQ(app.obs.m, 2);
+  EXPECT_EQ(app.k, 5);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "info.txt"));
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "out" / "info.txt"),
+            "D\xE9"
+            "but\nk = 1\nk = 2\nk = 3\nk = 4\nk = 5\nk = 5\nt = 0.5\ndt = 0.1\n");
+}
+
+struct FileNumberCase {
+  const char* file;
+  int number;
+};
+
+class ScenarioNumberOfFileTable : public ::testing::TestWithParam<FileNumberCase> {};
+
+TEST_P(ScenarioNumberOfFileTable, NumberForTheBitmapNames) {
+  EXPECT_EQ(ScenarioNumberOfFile(GetParam().file), GetParam().number) << GetParam().file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioNumberOfFileTable,
+    ::testing::Values(FileNumberCase{"data1.txt", 1}, FileNumberCase{"runs/data3.txt", 3},
+                      FileNumberCase{"/tmp/data12.txt", 12},
+                      FileNumberCase{"data999999.txt", 999999},
+                      FileNumberCase{"data1000000.txt", 1}, FileNumberCase{"data0.txt", 1},
+                      FileNumberCase{"data02.txt", 1}, FileNumberCase{"data.txt", 1},
+                      FileNumberCase{"data-2.txt", 1}, FileNumberCase{"mydata2.txt", 1},
+                      FileNumberCase{"data2.csv", 1}, FileNumberCase{"data2.txt/", 1},
+                      FileNumberCase{"data2/road.txt", 1}, FileNumberCase{"road.txt", 1}));
 
 }  // namespace
 }  // namespace ordavex
