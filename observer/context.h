@@ -5,6 +5,7 @@
 
 #include "draw/repere.h"
 #include "draw/vehicle.h"
+#include "interval/rounding.h"
 
 namespace ordavex {
 
@@ -27,7 +28,7 @@ inline constexpr int kFrameCount = 11;
 // frames of the eleven panels (frames[i] on Image(i + 1), frames[10] on the curve panel) and the
 // report sink. A frame without a panel draws nothing; a null memo drops the report text. `paver`
 // keeps the paving's working memory (and threads) between steps; when null each paving makes a
-// temporary single-threaded one.
+// temporary single-threaded one. `arithmetic` chooses the rounding of the estimator's intervals.
 struct ScenarioContext {
   double t = 0.0;
   double dt = 0.0;
@@ -37,6 +38,7 @@ struct ScenarioContext {
   std::array<Repere, kFrameCount> frames;
   ReportSink* memo = nullptr;
   Paver* paver = nullptr;
+  Arithmetic arithmetic = Arithmetic::kReference;
 };
 
 }  // namespace ordavex

@@ -8,10 +8,11 @@
 
 namespace ordavex {
 
+template <class R>
 void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
                     const interval& y, const interval& th, const interval& v, double u1, double u2,
                     double dt) {
-  const ForwardState next = ForwardStep(x, y, th, v, Cos(th), Sin(th), u1, u2, dt);
+  const ForwardState next = ForwardStep<R>(x, y, th, v, Cos<R>(th), Sin<R>(th), u1, u2, dt);
   x1 = next.x;
   y1 = next.y;
   th1 = next.th;
@@ -27,34 +28,41 @@ bool SameBits(const interval& a, const interval& b) {
 
 }  // namespace
 
+template <class R>
 void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
                      const interval& v1, interval& x, interval& y, interval& th, interval& v,
                      double u1, double u2, double dt) {
-  th = th1 - interval(dt * u1);
-  v = v1 - interval(dt * u2);
-  x = x1 - (dt * Cos(th)) * v;
-  y = y1 - (dt * Sin(th)) * v;
+  th = Sub<R>(th1, Times<R>(dt, u1));
+  v = Sub<R>(v1, Times<R>(dt, u2));
+  x = Sub<R>(x1, Mul<R>(Scale<R>(dt, Cos<R>(th)), v));
+  y = Sub<R>(y1, Mul<R>(Scale<R>(dt, Sin<R>(th)), v));
 }
 
+template <class R>
 void ContractBearing(interval& x, interval& y, interval& th, interval& b,
                      const Landmark& landmark) {
-  interval alpha = b + th;
-  interval s = Sin(alpha);
-  interval c = Cos(alpha);
-  const interval o = landmark.y * c - landmark.x * s;
-  x = x & ((c * y - o) / s);
-  y = y & ((o + s * x) / c);
-  c = c & ((o + s * x) / y);
-  s = s & ((c * y - o) / x);
-  Csin(s, alpha, -1);
-  Ccos(c, alpha, -1);
-  Cplus(alpha, b, th, -1);
+  interval alpha = Add<R>(b, th);
+  interval s = Sin<R>(alpha);
+  interval c = Cos<R>(alpha);
+  const interval o = Sub<R>(Scale<R>(landmark.y, c), Scale<R>(landmark.x, s));
+  x = x & Div<R>(Sub<R>(Mul<R>(c, y), o), s);
+  y = y & Div<R>(Add<R>(o, Mul<R>(s, x)), c);
+  c = c & Div<R>(Add<R>(o, Mul<R>(s, x)), y);
+  s = s & Div<R>(Sub<R>(Mul<R>(c, y), o), x);
+  Csin<R>(s, alpha, -1);
+  Ccos<R>(c, alpha, -1);
+  Cplus<R>(alpha, b, th, -1);
 }
 
+template <class R>
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
                           ContractWorkspace& ws) {
   const int m = obs.m;
   const auto n = static_cast<std::size_t>(m);
+  if (ws.trigRigorous != R::kRigorous) {
+    ws.trig.clear();
+    ws.trigRigorous = R::kRigorous;
+  }
   ws.B.resize(n);
   ws.C.resize(n);
   ws.trig.resize(n);
@@ -68,8 +76,8 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     box& later = B[static_cast<std::size_t>(k + 1)];
     box& earlier = B[static_cast<std::size_t>(k)];
     earlier = box(4);
-    PredictBackward(later[1], later[2], later[3], later[4], earlier[1], earlier[2], earlier[3],
-                    earlier[4], U1[k], U2[k], dt);
+    PredictBackward<R>(later[1], later[2], later[3], later[4], earlier[1], earlier[2], earlier[3],
+                       earlier[4], U1[k], U2[k], dt);
   }
 
   for (int i = 0; i < m; ++i) {
@@ -79,7 +87,7 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     interval th = Bi[3];
     interval v = Bi[4];
     interval b = Y[i];
-    ContractBearing(x, y, th, b, landmark);
+    ContractBearing<R>(x, y, th, b, landmark);
     for (int j = i; j <= m - 2; ++j) {
       ContractWorkspace::Trig& trig = ws.trig[static_cast<std::size_t>(j)];
       if (SameBits(trig.heading, th)) {
@@ -87,10 +95,10 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
       } else {
         ++ws.trigMisses;
         trig.heading = th;
-        trig.cos = Cos(th);
-        trig.sin = Sin(th);
+        trig.cos = Cos<R>(th);
+        trig.sin = Sin<R>(th);
       }
-      const ForwardState step = ForwardStep(x, y, th, v, trig.cos, trig.sin, U1[j], U2[j], dt);
+      const ForwardState step = ForwardStep<R>(x, y, th, v, trig.cos, trig.sin, U1[j], U2[j], dt);
       const box& next = B[static_cast<std::size_t>(j + 1)];
       x = step.x & next[1];
       y = step.y & next[2];
@@ -110,7 +118,43 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
 
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X) {
   ContractWorkspace ws;
-  ContractMeasurements(obs, dt, landmark, X, ws);
+  ContractMeasurements<RoundNearest>(obs, dt, landmark, X, ws);
 }
+
+void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
+                          ContractWorkspace& ws) {
+  ContractMeasurements<RoundNearest>(obs, dt, landmark, X, ws);
+}
+
+void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
+                    const interval& y, const interval& th, const interval& v, double u1, double u2,
+                    double dt) {
+  PredictForward<RoundNearest>(x1, y1, th1, v1, x, y, th, v, u1, u2, dt);
+}
+
+void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
+                     const interval& v1, interval& x, interval& y, interval& th, interval& v,
+                     double u1, double u2, double dt) {
+  PredictBackward<RoundNearest>(x1, y1, th1, v1, x, y, th, v, u1, u2, dt);
+}
+
+void ContractBearing(interval& x, interval& y, interval& th, interval& b,
+                     const Landmark& landmark) {
+  ContractBearing<RoundNearest>(x, y, th, b, landmark);
+}
+
+#define ORDAVEX_INSTANTIATE(R)                                                                   \
+  template void PredictForward<R>(interval&, interval&, interval&, interval&, const interval&,   \
+                                  const interval&, const interval&, const interval&, double,     \
+                                  double, double);                                               \
+  template void PredictBackward<R>(const interval&, const interval&, const interval&,            \
+                                   const interval&, interval&, interval&, interval&, interval&,  \
+                                   double, double, double);                                      \
+  template void ContractBearing<R>(interval&, interval&, interval&, interval&, const Landmark&); \
+  template void ContractMeasurements<R>(const observer&, double, const Landmark&, box&,          \
+                                        ContractWorkspace&);
+ORDAVEX_INSTANTIATE(RoundNearest)
+ORDAVEX_INSTANTIATE(RoundOutward)
+#undef ORDAVEX_INSTANTIATE
 
 }  // namespace ordavex

@@ -6,6 +6,7 @@
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "interval/relaxed_intersection.h"
+#include "interval/rounding.h"
 
 namespace ordavex {
 
@@ -20,27 +21,41 @@ struct ForwardState {
 };
 
 // One Euler step of the vehicle with the heading's cosine and sine given: x' = x + (dt cosθ) v,
-// y' = y + (dt sinθ) v, θ' = θ + [dt u1], v' = v + [dt u2], evaluated in this order. The one
-// place where the step's operations and their grouping are written; the contraction calls it with
-// cached cosines and sines.
-inline ForwardState ForwardStep(const interval& x, const interval& y, const interval& th,
-                                const interval& v, const interval& cosTh, const interval& sinTh,
-                                double u1, double u2, double dt) {
-  return {x + (dt * cosTh) * v, y + (dt * sinTh) * v, th + interval(dt * u1),
-          v + interval(dt * u2)};
+// y' = y + (dt sinθ) v, θ' = θ + [dt u1], v' = v + [dt u2], evaluated in this order, with the
+// rounding policy R (interval/rounding.h). The one place where the step's operations and their
+// grouping are written; the contraction calls it with cached cosines and sines.
+template <class R = RoundNearest>
+ForwardState ForwardStep(const interval& x, const interval& y, const interval& th,
+                         const interval& v, const interval& cosTh, const interval& sinTh, double u1,
+                         double u2, double dt) {
+  return {Add<R>(x, Mul<R>(Scale<R>(dt, cosTh), v)), Add<R>(y, Mul<R>(Scale<R>(dt, sinTh), v)),
+          Add<R>(th, Times<R>(dt, u1)), Add<R>(v, Times<R>(dt, u2))};
 }
 
+// The functions below take the rounding policy R as a template argument, instantiated for
+// RoundNearest (the reference, also the plain overloads) and RoundOutward.
+
 // The forward step with Cos(θ) and Sin(θ) computed here.
+template <class R>
+void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
+                    const interval& y, const interval& th, const interval& v, double u1, double u2,
+                    double dt);
 void PredictForward(interval& x1, interval& y1, interval& th1, interval& v1, const interval& x,
                     const interval& y, const interval& th, const interval& v, double u1, double u2,
                     double dt);
 // The same step solved for the earlier state (θ and v first, then x and y from them); no
 // intersection is taken.
+template <class R>
+void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
+                     const interval& v1, interval& x, interval& y, interval& th, interval& v,
+                     double u1, double u2, double dt);
 void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
                      const interval& v1, interval& x, interval& y, interval& th, interval& v,
                      double u1, double u2, double dt);
 // Landmark on the line of sight through (x, y) in direction θ + b; narrows x, y, θ and the
 // local copy b once (no fixed point).
+template <class R>
+void ContractBearing(interval& x, interval& y, interval& th, interval& b, const Landmark& landmark);
 void ContractBearing(interval& x, interval& y, interval& th, interval& b, const Landmark& landmark);
 
 // Working arrays of one contraction, reused between calls so that a run under way allocates
@@ -56,6 +71,9 @@ struct ContractWorkspace {
   std::vector<box> B;
   std::vector<box> C;
   std::vector<Trig> trig;
+  // Whether the cached values were computed with the rigorous policy; a contraction with the
+  // other policy starts with an empty cache.
+  bool trigRigorous = false;
   long trigHits = 0;
   long trigMisses = 0;
   std::vector<interval> column;
@@ -64,6 +82,9 @@ struct ContractWorkspace {
 
 // Contracts X (dimension 4) with the observer's window of m bearings, keeping what at least
 // m - q of them allow. The windows must hold m entries; they are only read.
+template <class R>
+void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
+                          ContractWorkspace& ws);
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
                           ContractWorkspace& ws);
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X);

@@ -61,13 +61,15 @@ class observer {
 
   // Empties the tracks; stateBox := initialBox. Windows, alpha_bk and bk are kept.
   void Reset();
-  // One time step (measurement intervals already widened).
+  // One time step (measurement intervals already widened), with the arithmetic of ctx.
   StepOutcome Step(ScenarioContext& ctx, double u1, double u2, interval bearing, int flag,
                    interval heading, interval speed);
   // The first phases of a step, also usable on their own: the step's inputs and bearing enter
   // the windows (the oldest entry leaves once they hold more than m), and the heading and speed
-  // measurements narrow components 3 and 4 of stateBox.
+  // measurements narrow components 3 and 4 of stateBox, with the rounding policy R
+  // (interval/rounding.h).
   void PushWindows(double u1, double u2, const interval& bearing, int flag);
+  template <class R = RoundNearest>
   void NarrowHeadingAndSpeed(const interval& heading, const interval& speed);
   // Rewrites the memo and plots the four curve points.
   void Report(ScenarioContext& ctx) const;
@@ -75,6 +77,10 @@ class observer {
   void Display(ScenarioContext& ctx, double x, double y, double heading);
 
  private:
+  template <class R>
+  StepOutcome StepWith(ScenarioContext& ctx, double u1, double u2, const interval& bearing,
+                       int flag, const interval& heading, const interval& speed);
+
   // Removes the oldest entry of a window or track; an empty one is left alone.
   template <typename T>
   static void DropOldest(std::vector<T>& list) {

@@ -15,12 +15,13 @@ namespace {
 constexpr double kContractionThreshold = 0.1;
 
 // Contraction to a fixed point: repeats while one more contraction moves a bound by 0.1 or more.
+template <class Rounding>
 void ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmark, box& b,
                           ContractWorkspace& ws) {
   box d;
   do {
     d = b;
-    ContractMeasurements(obs, dt, landmark, b, ws);
+    ContractMeasurements<Rounding>(obs, dt, landmark, b, ws);
   } while (!(IsEmpty(b) || Distance(d, b) < kContractionThreshold));
 }
 
@@ -41,11 +42,12 @@ Paver::Paver(int threads) : threads_(threads < 1 ? tbb::info::default_concurrenc
 
 Paver::~Paver() = default;
 
+template <class Rounding>
 void Paver::ContractBatch(const observer& obs, double dt, const Landmark& landmark,
                           std::size_t first, std::size_t last) {
   if (parallel_ == nullptr || last - first < 2) {
     for (std::size_t i = first; i < last; ++i) {
-      ContractToFixedPoint(obs, dt, landmark, queue_[i], ws_);
+      ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws_);
     }
     return;
   }
@@ -55,13 +57,21 @@ void Paver::ContractBatch(const observer& obs, double dt, const Landmark& landma
                       [&](const tbb::blocked_range<std::size_t>& range) {
                         ContractWorkspace& ws = parallel_->workspaces.local();
                         for (std::size_t i = range.begin(); i < range.end(); ++i) {
-                          ContractToFixedPoint(obs, dt, landmark, queue_[i], ws);
+                          ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws);
                         }
                       });
   });
 }
 
 box Paver::Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit) {
+  if (ctx.arithmetic == Arithmetic::kRigorous) {
+    return PaveWith<RoundOutward>(obs, ctx, X0, bisectionLimit);
+  }
+  return PaveWith<RoundNearest>(obs, ctx, X0, bisectionLimit);
+}
+
+template <class Rounding>
+box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit) {
   if (IsEmpty(X0)) {
     return X0;
   }
@@ -81,7 +91,7 @@ box Paver::Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bi
   while (head < queue_.size()) {
     // Every box waiting now is contracted before any of their halves, as in a one-by-one loop.
     const std::size_t batchEnd = queue_.size();
-    ContractBatch(obs, ctx.dt, ctx.landmark, head, batchEnd);
+    ContractBatch<Rounding>(obs, ctx.dt, ctx.landmark, head, batchEnd);
     for (; head < batchEnd; ++head) {
       const box& b = queue_[head];
       if (IsEmpty(b)) {

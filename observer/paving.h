@@ -33,6 +33,9 @@ class Paver {
 
  private:
   struct Parallel;
+  template <class Rounding>
+  box PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
+  template <class Rounding>
   void ContractBatch(const observer& obs, double dt, const Landmark& landmark, std::size_t first,
                      std::size_t last);
 

@@ -25,18 +25,32 @@ void observer::PushWindows(double u1, double u2, const interval& bearing, int fl
   }
 }
 
+template <class R>
 void observer::NarrowHeadingAndSpeed(const interval& heading, const interval& speed) {
   // The heading measurement, through its sine and cosine.
   interval& th = stateBox[3];
-  interval S = Sin(th) & Sin(heading);
-  Csin(S, th, -1);
-  interval C = Cos(th) & Cos(heading);
-  Ccos(C, th, -1);
+  interval S = Sin<R>(th) & Sin<R>(heading);
+  Csin<R>(S, th, -1);
+  interval C = Cos<R>(th) & Cos<R>(heading);
+  Ccos<R>(C, th, -1);
   stateBox[4] = stateBox[4] & speed;
 }
 
+template void observer::NarrowHeadingAndSpeed<RoundNearest>(const interval&, const interval&);
+template void observer::NarrowHeadingAndSpeed<RoundOutward>(const interval&, const interval&);
+
 StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval bearing, int flag,
                            interval heading, interval speed) {
+  // One choice per step; the step's inner loops are compiled once per policy.
+  if (ctx.arithmetic == Arithmetic::kRigorous) {
+    return StepWith<RoundOutward>(ctx, u1, u2, bearing, flag, heading, speed);
+  }
+  return StepWith<RoundNearest>(ctx, u1, u2, bearing, flag, heading, speed);
+}
+
+template <class R>
+StepOutcome observer::StepWith(ScenarioContext& ctx, double u1, double u2, const interval& bearing,
+                               int flag, const interval& heading, const interval& speed) {
   StepOutcome outcome;
   bk = bk * alpha_bk;
   if (IsEmpty(stateBox)) {
@@ -51,7 +65,7 @@ StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval 
     return outcome;
   }
 
-  NarrowHeadingAndSpeed(heading, speed);
+  NarrowHeadingAndSpeed<R>(heading, speed);
 
   // The zoom panel shows a square of half-side r around the estimate.
   const double r = Width(stateBox);
@@ -84,13 +98,15 @@ StepOutcome observer::Step(ScenarioContext& ctx, double u1, double u2, interval 
   // Prediction of the next state box, widened by the process noise and clipped to the prior
   // domain in x, y and speed (the heading is never clipped).
   box P(4);
-  PredictForward(P[1], P[2], P[3], P[4], stateBox[1], stateBox[2], stateBox[3], stateBox[4], u1, u2,
-                 ctx.dt);
+  PredictForward<R>(P[1], P[2], P[3], P[4], stateBox[1], stateBox[2], stateBox[3], stateBox[4], u1,
+                    u2, ctx.dt);
   box N(4);
   for (int i = 1; i <= 4; ++i) {
-    N[i] = ctx.dt * interval(-kProcessNoise, kProcessNoise);
+    N[i] = Scale<R>(ctx.dt, Decimal<R>(-kProcessNoise, kProcessNoise));
   }
-  P = P + N;
+  for (int i = 1; i <= 4; ++i) {
+    P[i] = Add<R>(P[i], N[i]);
+  }
   P[1] = P[1] & initialBox[1];
   P[2] = P[2] & initialBox[2];
   P[4] = P[4] & initialBox[4];
