@@ -7,6 +7,7 @@
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "observer/context.h"
+#include "observer/paving.h"
 
 namespace ordavex {
 
@@ -24,11 +25,16 @@ struct ObserverSettings {
 // or a bound that is not finite.
 ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.txt");
 
-// What one step did, for the trace: whether the paving ran and the box it returned (before the
-// prediction).
+// What one step did, for the trace and the per-step detail: whether the paving ran, the box it
+// was given (after the heading and speed narrowing), what it did and the box it returned; and the
+// predicted box (clipping included) when the paving kept something. Boxes that do not exist at
+// the step have dimension 0.
 struct StepOutcome {
   bool paved = false;
+  box narrowed;
+  PavingCounts paving;
   box estimate;
+  box predicted;
 };
 
 // The estimator: settings, sliding windows of the last m steps (oldest first), tracks of recent

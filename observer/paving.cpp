@@ -15,14 +15,18 @@ namespace {
 constexpr double kContractionThreshold = 0.1;
 
 // Contraction to a fixed point: repeats while one more contraction moves a bound by 0.1 or more.
+// Returns the number of contractions.
 template <class Rounding>
-void ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmark, box& b,
-                          ContractWorkspace& ws) {
+int ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmark, box& b,
+                         ContractWorkspace& ws) {
   box d;
+  int calls = 0;
   do {
     d = b;
     ContractMeasurements<Rounding>(obs, dt, landmark, b, ws);
+    ++calls;
   } while (!(IsEmpty(b) || Distance(d, b) < kContractionThreshold));
+  return calls;
 }
 
 }  // namespace
@@ -47,7 +51,7 @@ void Paver::ContractBatch(const observer& obs, double dt, const Landmark& landma
                           std::size_t first, std::size_t last) {
   if (parallel_ == nullptr || last - first < 2) {
     for (std::size_t i = first; i < last; ++i) {
-      ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws_);
+      calls_[i] = ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws_);
     }
     return;
   }
@@ -57,7 +61,8 @@ void Paver::ContractBatch(const observer& obs, double dt, const Landmark& landma
                       [&](const tbb::blocked_range<std::size_t>& range) {
                         ContractWorkspace& ws = parallel_->workspaces.local();
                         for (std::size_t i = range.begin(); i < range.end(); ++i) {
-                          ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws);
+                          calls_[i] =
+                              ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws);
                         }
                       });
   });
@@ -72,6 +77,7 @@ box Paver::Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bi
 
 template <class Rounding>
 box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit) {
+  counts_ = PavingCounts{};
   if (IsEmpty(X0)) {
     return X0;
   }
@@ -84,6 +90,7 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
       1 + 2 * static_cast<std::size_t>(bisectionLimit < 0 ? 0 : bisectionLimit) + 2;
   queue_.reserve(most);
   kept_.reserve(most);
+  calls_.reserve(most);
   queue_.push_back(X0);
   std::size_t head = 0;
   box L;
@@ -91,8 +98,10 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
   while (head < queue_.size()) {
     // Every box waiting now is contracted before any of their halves, as in a one-by-one loop.
     const std::size_t batchEnd = queue_.size();
+    calls_.resize(batchEnd);
     ContractBatch<Rounding>(obs, ctx.dt, ctx.landmark, head, batchEnd);
     for (; head < batchEnd; ++head) {
+      counts_.contractions += calls_[head];
       const box& b = queue_[head];
       if (IsEmpty(b)) {
         continue;
@@ -111,12 +120,19 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
       kept_.push_back(b);
     }
   }
+  counts_.bisections = counter;
+  counts_.kept = static_cast<int>(kept_.size());
   return Hull(kept_);
 }
 
-box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit) {
+box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit,
+         PavingCounts* counts) {
   Paver paver(1);
-  return paver.Pave(obs, ctx, X0, bisectionLimit);
+  box result = paver.Pave(obs, ctx, X0, bisectionLimit);
+  if (counts != nullptr) {
+    *counts = paver.LastCounts();
+  }
+  return result;
 }
 
 }  // namespace ordavex

@@ -11,6 +11,14 @@ namespace ordavex {
 
 class observer;
 
+// What one paving did: calls of ContractMeasurements, the bisection counter at the end and the
+// boxes whose hull is the result. All 0 when the start box was empty.
+struct PavingCounts {
+  int contractions = 0;
+  int bisections = 0;
+  int kept = 0;
+};
+
 // Runs the outlier-tolerant paving and keeps its working memory between calls. With more than
 // one thread, the boxes waiting in the queue are contracted concurrently; every decision (drop,
 // bisect, keep and draw) is still taken in first-in first-out order on the calling thread, so
@@ -30,6 +38,8 @@ class Paver {
   // frames 0 and 3) what survives, and returns the hull of the kept boxes: EmptyBox(0) when none
   // survives, a copy of X0 when X0 is empty.
   box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
+  // The counts of the last Pave.
+  const PavingCounts& LastCounts() const { return counts_; }
 
  private:
   struct Parallel;
@@ -42,11 +52,15 @@ class Paver {
   int threads_ = 1;
   std::vector<box> queue_;
   std::vector<box> kept_;
+  // Calls of the contractor for each queue slot, written by whichever thread contracts the slot.
+  std::vector<int> calls_;
+  PavingCounts counts_;
   ContractWorkspace ws_;
   std::unique_ptr<Parallel> parallel_;
 };
 
-// One paving with a temporary, single-threaded Paver.
-box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
+// One paving with a temporary, single-threaded Paver; its counts go to `counts` when given.
+box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit,
+         PavingCounts* counts = nullptr);
 
 }  // namespace ordavex

@@ -75,10 +75,12 @@ StepOutcome observer::StepWith(ScenarioContext& ctx, double u1, double u2, const
   zoom = Repere(zoom.image, cx - r, cx + r, cy - r, cy + r);
   zoom.Clear();
 
+  outcome.narrowed = stateBox;
   if (ctx.paver != nullptr) {
     stateBox = ctx.paver->Pave(*this, ctx, stateBox, bisectionLimit);
+    outcome.paving = ctx.paver->LastCounts();
   } else {
-    stateBox = Pave(*this, ctx, stateBox, bisectionLimit);
+    stateBox = Pave(*this, ctx, stateBox, bisectionLimit, &outcome.paving);
   }
   outcome.paved = true;
   outcome.estimate = stateBox;
@@ -111,6 +113,7 @@ StepOutcome observer::StepWith(ScenarioContext& ctx, double u1, double u2, const
   P[2] = P[2] & initialBox[2];
   P[4] = P[4] & initialBox[4];
   stateBox = P;
+  outcome.predicted = stateBox;
   return outcome;
 }
 

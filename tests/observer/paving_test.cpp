@@ -57,6 +57,45 @@ TEST_F(PavingTest, BudgetGivesLimitPlusOneBisectionsAndKeepsTheRest) {
   }
 }
 
+TEST_F(PavingTest, CountsFollowTheBudget) {
+  // The contractor moves nothing here, so each box is contracted once: the boxes handled are the
+  // start box and both halves of every bisection.
+  for (int limit : {-3, -1, 0, 1, 6}) {
+    observer obs = Filled(1, 0, limit);
+    obs.bearingWindow[0] = interval(-4, 4);
+    PavingCounts counts;
+    Pave(obs, ctx, Start(), limit, &counts);
+    const int bisections = limit < 0 ? 0 : limit + 1;
+    EXPECT_EQ(counts.bisections, bisections) << limit;
+    EXPECT_EQ(counts.kept, bisections + 1) << limit;
+    EXPECT_EQ(counts.contractions, 1 + 2 * bisections) << limit;
+  }
+}
+
+TEST_F(PavingTest, CountsOfARealWindowStayWithinTheBudgetAndMatchTheKeptBoxes) {
+  for (int limit : {0, 3, 20}) {
+    const observer obs = Filled(3, 1, limit);
+    whole.ClearLog();
+    PavingCounts counts;
+    Pave(obs, ctx, Start(), limit, &counts);
+    EXPECT_LE(counts.bisections, limit + 1) << limit;
+    EXPECT_LE(counts.kept, 1 + 2 * (limit + 1)) << limit;
+    EXPECT_GE(counts.contractions, 1 + 2 * counts.bisections) << limit;
+    EXPECT_EQ(whole.Count(CallKind::Rectangle), static_cast<std::size_t>(counts.kept)) << limit;
+  }
+}
+
+TEST_F(PavingTest, EmptyStartCountsNothing) {
+  const observer obs = Filled(3, 1, 5);
+  box X0 = Start();
+  X0[3] = interval();
+  PavingCounts counts{7, 7, 7};
+  Pave(obs, ctx, X0, 5, &counts);
+  EXPECT_EQ(counts.contractions, 0);
+  EXPECT_EQ(counts.bisections, 0);
+  EXPECT_EQ(counts.kept, 0);
+}
+
 TEST_F(PavingTest, RealWindowKeepsTheTruth) {
   for (int limit : {-1, 0, 3, 20}) {
     const observer obs = Filled(3, 1, limit);
@@ -114,6 +153,9 @@ TEST_F(PavingTest, ParallelPavingMatchesTheSequentialOneBitForBitAndDrawsInTheSa
   for (int threads : {2, 4}) {
     Paver parallel(threads);
     const box many = parallel.Pave(obs, ctx, Start(), 40);
+    EXPECT_EQ(parallel.LastCounts().contractions, sequential.LastCounts().contractions);
+    EXPECT_EQ(parallel.LastCounts().bisections, sequential.LastCounts().bisections);
+    EXPECT_EQ(parallel.LastCounts().kept, sequential.LastCounts().kept);
     ASSERT_EQ(many.Size(), one.Size());
     for (int i = 1; i <= one.Size(); ++i) {
       EXPECT_EQ(many[i].inf, one[i].inf) << threads;
