@@ -15,7 +15,9 @@
 #include "observer/input_error.h"
 #include "run/layout.h"
 #include "run/qt_panel.h"
+#include "run/run_statistics.h"
 #include "run/scenario_app.h"
+#include "run/step_detail.h"
 
 namespace ordavex {
 
@@ -108,6 +110,26 @@ int RunRunCommand(const RunOptions& options) {
              "truth_x,truth_y,contains\n";
   }
 
+  std::ofstream detail;
+  if (!options.detail.empty()) {
+    detail.open(options.detail, std::ios::binary | std::ios::trunc);
+    if (!detail) {
+      std::cerr << "ordavex-cli: cannot write the detail file \"" << options.detail << "\"\n";
+      return 1;
+    }
+    detail << kStepDetailHeader << '\n';
+  }
+  // Opened before the run, so that a path that cannot be written fails at once.
+  std::ofstream stats;
+  if (!options.stats.empty()) {
+    stats.open(options.stats, std::ios::binary | std::ios::trunc);
+    if (!stats) {
+      std::cerr << "ordavex-cli: cannot write the statistics file \"" << options.stats << "\"\n";
+      return 1;
+    }
+  }
+  RunStatistics statistics;
+
   const bool progress = ::isatty(STDERR_FILENO) == 1;
   int steps = 0;
   int withEstimate = 0;
@@ -148,6 +170,10 @@ int RunRunCommand(const RunOptions& options) {
         }
         trace << '\n';
       }
+      statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
+      if (detail.is_open()) {
+        detail << StepDetailRow(k, outcome) << '\n';
+      }
       if (progress) {
         const int total = app.data.recordCount - 3;
         const int percent = total > 0 ? (100 * k) / total : 100;
@@ -183,6 +209,22 @@ int RunRunCommand(const RunOptions& options) {
       written = false;
     }
   }
+  if (detail.is_open()) {
+    detail.close();
+    if (!detail) {
+      std::cerr << "ordavex-cli: could not write the detail file \"" << options.detail << "\"\n";
+      written = false;
+    }
+  }
+  const RunSummary summary = statistics.Summary();
+  if (stats.is_open()) {
+    stats << ToJson(summary).dump(2) << '\n';
+    stats.close();
+    if (!stats) {
+      std::cerr << "ordavex-cli: could not write the statistics file \"" << options.stats << "\"\n";
+      written = false;
+    }
+  }
 
   std::printf("scenario %s: %d steps, %d with an estimate", options.scenario.c_str(), steps,
               withEstimate);
@@ -192,6 +234,7 @@ int RunRunCommand(const RunOptions& options) {
                 sumWidthY / withEstimate);
   }
   std::printf("; %.2f s (%d paving threads)\n", seconds, app.Threads());
+  std::fputs(DescribeSummary(summary).c_str(), stdout);
   return written ? 0 : 1;
 }
 
@@ -223,6 +266,11 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   runCommand->add_flag("--no-draw", run.noDraw,
                        "Skip all drawing and bitmaps (log and trace stay)");
   runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file");
+  runCommand->add_option("--stats", run.stats,
+                         "Write the run's statistics as a JSON object to this file");
+  runCommand->add_option("--detail", run.detail,
+                         "Write one CSV row per step with the paving's counts and the boxes "
+                         "before and after it to this file");
   runCommand
       ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
       ->check(CLI::NonNegativeNumber);

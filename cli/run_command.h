@@ -24,6 +24,8 @@ struct RunOptions {
   bool saveImages = false;
   bool noDraw = false;
   std::string trace;
+  std::string stats;
+  std::string detail;
   int threads = 0;
 };
 
@@ -31,7 +33,8 @@ struct RunOptions {
 // which must outlive the parse.
 CLI::App* AddRunCommand(CLI::App& parent, RunOptions& options);
 
-// Replays the scenario, writes the log, the bitmaps and the trace, prints the summary. Returns 0
+// Replays the scenario, writes the log, the bitmaps, the trace, the statistics and the per-step
+// detail, prints the summary. Returns 0
 // on success, 1 on bad input or an output that could not be written.
 int RunRunCommand(const RunOptions& options);
 

@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libeigen3-dev libcli11-dev libtbb-dev
+  libeigen3-dev libcli11-dev libtbb-dev nlohmann-json3-dev
   xvfb xauth
 )
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_dir.h"
 
@@ -218,6 +220,115 @@ TEST_F(CliTest, UnwritableBitmapFailsTheRunAfterWritingTheRest) {
   EXPECT_THAT(ScratchDir::Read(dir.Path() / "info.txt"), HasSubstr("dt = 0.1\n"));
 }
 
+TEST_F(CliTest, StatsCountTheRunAndTheFlaggedBearings) {
+  // A prior narrow around the track, so that the estimate rejects the wrong bearing of record 6
+  // (flagged) in the windows of steps 6, 7 and 8, and nothing else.
+  dir.Write("observer.txt", SettingsText(3, 1, 2, {-1, 5, -1, 1, -0.5, 0.5, 0.5, 3}));
+  const Result r = Cli(dir, "run 1 --no-draw --stats s.json");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("rejected bearings: 3 flagged, 0 not flagged; accepted: 0 flagged, "
+                               "18 not flagged; precision 1.000, recall 1.000"));
+  const auto j = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "s.json"));
+  EXPECT_EQ(j["steps"], 9);
+  EXPECT_EQ(j["estimated"], 7);
+  EXPECT_EQ(j["contained"], 7);
+  EXPECT_EQ(j["over_q_windows"], 0);
+  EXPECT_EQ(j["guarantee_steps"], 7);
+  EXPECT_EQ(j["guarantee_contained"], 7);
+  EXPECT_TRUE(j["first_lost"].is_null());
+  EXPECT_TRUE(j["emptied"].is_null());
+  EXPECT_GT(j["mean_width"]["x"].get<double>(), 0.0);
+  EXPECT_LE(j["mean_width"]["y"].get<double>(), 2.0);
+  EXPECT_EQ(j["rejection"]["tp"], 3);
+  EXPECT_EQ(j["rejection"]["fp"], 0);
+  EXPECT_EQ(j["rejection"]["fn"], 0);
+  EXPECT_EQ(j["rejection"]["tn"], 18);
+  EXPECT_EQ(j["rejection"]["precision"], 1.0);
+  EXPECT_EQ(j["rejection"]["recall"], 1.0);
+}
+
+TEST_F(CliTest, StatsOfARunThatLosesTheEstimate) {
+  // Two flagged outliers in a window of 3 with q = 0: the estimate is emptied.
+  dir.Write("observer.txt", SettingsText(3, 0, 2, {-1, 5, -1, 1, -0.5, 0.5, 0.5, 3}));
+  dir.Write("data1.txt", StraightLineScenario(12, 0.1, {6, 7}));
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --stats s.json").exitCode, 0);
+  const auto j = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "s.json"));
+  EXPECT_EQ(j["over_q_windows"], 4);   // steps 6 to 9
+  EXPECT_EQ(j["guarantee_steps"], 3);  // steps 3 to 5
+  EXPECT_EQ(j["emptied"], 6);
+  EXPECT_EQ(j["estimated"], 3);
+}
+
+TEST_F(CliTest, DetailHasTheHeaderAndCountsWithinTheBudget) {
+  const Result r = Cli(dir, "run 1 --detail d.csv --trace t.csv");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const std::vector<std::string> rows = Lines(ScratchDir::Read(dir.Path() / "d.csv"));
+  const std::vector<std::string> trace = Lines(ScratchDir::Read(dir.Path() / "t.csv"));
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0],
+            "k,ran,contractions,bisections,kept,nx_inf,nx_sup,ny_inf,ny_sup,nh_inf,nh_sup,nv_inf,"
+            "nv_sup,px_inf,px_sup,py_inf,py_sup,ph_inf,ph_sup,pv_inf,pv_sup");
+  // The windows fill during the first two steps: the paving does not run, no box exists.
+  EXPECT_EQ(rows[1], "1,0,,,,,,,,,,,,,,,,,,,");
+  EXPECT_EQ(rows[2], "2,0,,,,,,,,,,,,,,,,,,,");
+  const int limit = 2;
+  for (std::size_t i = 3; i < rows.size(); ++i) {
+    const std::vector<std::string> c = Cells(rows[i]);
+    ASSERT_EQ(c.size(), 21u) << rows[i];
+    EXPECT_EQ(c[0], std::to_string(i));
+    EXPECT_EQ(c[1], "1");
+    const int contractions = std::stoi(c[2]), bisections = std::stoi(c[3]), kept = std::stoi(c[4]);
+    EXPECT_LE(bisections, limit + 1);
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, 1 + 2 * (limit + 1));
+    EXPECT_GE(contractions, 1 + 2 * bisections);
+    // The paving narrows the box it is given; the trace holds what it returned.
+    const std::vector<std::string> t = Cells(trace[i]);
+    for (int b = 0; b < 8; b += 2) {
+      EXPECT_LE(std::stod(c[5 + b]), std::stod(t[3 + b])) << rows[i];
+      EXPECT_GE(std::stod(c[6 + b]), std::stod(t[4 + b])) << rows[i];
+    }
+    // The heading and speed narrowing leaves x and y of the prediction as they are.
+    if (i + 1 < rows.size()) {
+      const std::vector<std::string> next = Cells(rows[i + 1]);
+      for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(next[static_cast<std::size_t>(5 + b)], c[static_cast<std::size_t>(13 + b)]);
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, DetailMarksEmptyComponentsAndLeavesNoPrediction) {
+  // The estimate is emptied at step 6: the paving runs, keeps nothing, and no prediction exists;
+  // later steps do not pave.
+  dir.Write("observer.txt", SettingsText(3, 0, 2, {-1, 5, -1, 1, -0.5, 0.5, 0.5, 3}));
+  dir.Write("data1.txt", StraightLineScenario(12, 0.1, {6, 7}));
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --detail d.csv").exitCode, 0);
+  const std::vector<std::string> rows = Lines(ScratchDir::Read(dir.Path() / "d.csv"));
+  ASSERT_EQ(rows.size(), 10u);
+  const std::vector<std::string> emptied = Cells(rows[6]);
+  EXPECT_EQ(emptied[1], "1");
+  EXPECT_EQ(emptied[4], "0");
+  EXPECT_NE(emptied[5], "");
+  for (std::size_t c = 13; c < 21; ++c) {
+    EXPECT_EQ(emptied[c], "") << c;
+  }
+  EXPECT_EQ(rows[7], "7,0,,,,,,,,,,,,,,,,,,,");
+}
+
+TEST_F(CliTest, EmptyComponentOfTheGivenBoxIsWrittenE) {
+  // A heading measurement that contradicts the prior empties the heading before the paving.
+  dir.Write("observer.txt", SettingsText(3, 1, 2, {-5, 25, -10, 20, 2.0, 2.5, 0.5, 3}));
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --detail d.csv").exitCode, 0);
+  const std::vector<std::string> c = Cells(Lines(ScratchDir::Read(dir.Path() / "d.csv"))[3]);
+  ASSERT_EQ(c.size(), 21u);
+  EXPECT_EQ(c[1], "1");
+  EXPECT_EQ(c[2], "0");
+  EXPECT_EQ(c[9], "E");
+  EXPECT_EQ(c[10], "E");
+  EXPECT_NE(c[5], "E");
+}
+
 struct ExitCase {
   std::string name;
   std::string args;
@@ -260,7 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "empty/data3.txt: cannot open the scenario file"},
         ExitCase{"OutputDirIsAFile", "run 1 --out data1.txt", 1,
                  "cannot make the output directory \"data1.txt\""},
-        ExitCase{"OutputDirWithoutValue", "run 1 --out", 2, "--out"}),
+        ExitCase{"OutputDirWithoutValue", "run 1 --out", 2, "--out"},
+        ExitCase{"UnwritableDetail", "run 1 --detail nowhere/d.csv", 1,
+                 "cannot write the detail file"},
+        ExitCase{"UnwritableStats", "run 1 --no-draw --stats nowhere/s.json", 1,
+                 "cannot write the statistics file"}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -21,7 +21,8 @@ inline std::string SettingsText(int m, int q, int bisectionLimit,
 }
 
 // A vehicle driving along the x axis from (0, 0) at speed 1 with heading 0, landmark at (10, 5),
-// exact measurements; `outliers` lists record indices whose bearing is replaced by `wrong`.
+// exact measurements; `outliers` lists record indices whose bearing is replaced by `wrong` and
+// whose outlier flag (line 13) is 1.
 inline std::string StraightLineScenario(int records, double dt = 0.1,
                                         std::initializer_list<int> outliers = {},
                                         double wrong = 2.5) {
@@ -33,11 +34,14 @@ inline std::string StraightLineScenario(int records, double dt = 0.1,
   double x = 0;
   for (int r = 0; r < records; ++r) {
     double bearing = std::atan2(yL - 0.0, xL - x);
+    double flag = 0;
     for (int o : outliers) {
-      if (o == r)
+      if (o == r) {
         bearing = wrong;
+        flag = 1;
+      }
     }
-    const double values[16] = {r * dt, 0, 0, x, 0, 0, 1, bearing, 0, 1, x, 0, 0, 0.3, 0, 0.3};
+    const double values[16] = {r * dt, 0, 0, x, 0, 0, 1, bearing, 0, 1, x, 0, flag, 0.3, 0, 0.3};
     for (double v : values) {
       std::snprintf(line, sizeof line, "%.17g\n", v);
       text += line;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "observer/observer.h"
+
+namespace ordavex {
+
+// The per-step detail of a replay, one CSV row per step: whether the paving ran and its counts,
+// the box given to the paving (after the heading and speed narrowing) and the predicted box.
+inline constexpr const char* kStepDetailHeader =
+    "k,ran,contractions,bisections,kept,nx_inf,nx_sup,ny_inf,ny_sup,nh_inf,nh_sup,nv_inf,nv_sup,"
+    "px_inf,px_sup,py_inf,py_sup,ph_inf,ph_sup,pv_inf,pv_sup";
+
+// The row of step k (no line end). Counts and boxes that do not exist at the step are empty
+// cells; an empty component of an existing box is "E" in both cells; numbers in the shortest
+// form that reads back to the same double.
+std::string StepDetailRow(int k, const StepOutcome& outcome);
+
+// The shortest text that reads back to the same double.
+std::string ShortestText(double v);
+
+}  // namespace ordavex
