@@ -5,8 +5,11 @@
 
 namespace ordavex {
 
-std::vector<bool> RejectedBearings(const observer& obs, double dt, const Landmark& landmark,
-                                   const box& X) {
+namespace {
+
+template <class R>
+std::vector<bool> RejectedWith(const observer& obs, double dt, const Landmark& landmark,
+                               const box& X) {
   const int m = obs.m;
   const auto n = static_cast<std::size_t>(m);
   std::vector<bool> rejected(n, true);
@@ -21,9 +24,9 @@ std::vector<bool> RejectedBearings(const observer& obs, double dt, const Landmar
     const box& later = B[static_cast<std::size_t>(k + 1)];
     box& earlier = B[static_cast<std::size_t>(k)];
     earlier = box(4);
-    PredictBackward(later[1], later[2], later[3], later[4], earlier[1], earlier[2], earlier[3],
-                    earlier[4], obs.turnRateWindow[static_cast<std::size_t>(k)],
-                    obs.accelerationWindow[static_cast<std::size_t>(k)], dt);
+    PredictBackward<R>(later[1], later[2], later[3], later[4], earlier[1], earlier[2], earlier[3],
+                       earlier[4], obs.turnRateWindow[static_cast<std::size_t>(k)],
+                       obs.accelerationWindow[static_cast<std::size_t>(k)], dt);
   }
   for (int i = 0; i < m; ++i) {
     const box& Bi = B[static_cast<std::size_t>(i)];
@@ -32,12 +35,12 @@ std::vector<bool> RejectedBearings(const observer& obs, double dt, const Landmar
     interval th = Bi[3];
     interval v = Bi[4];
     interval b = obs.bearingWindow[static_cast<std::size_t>(i)];
-    ContractBearing(x, y, th, b, landmark);
+    ContractBearing<R>(x, y, th, b, landmark);
     for (int j = i; j <= m - 2; ++j) {
       const auto s = static_cast<std::size_t>(j);
       interval x1, y1, th1, v1;
-      PredictForward(x1, y1, th1, v1, x, y, th, v, obs.turnRateWindow[s], obs.accelerationWindow[s],
-                     dt);
+      PredictForward<R>(x1, y1, th1, v1, x, y, th, v, obs.turnRateWindow[s],
+                        obs.accelerationWindow[s], dt);
       const box& next = B[s + 1];
       x = x1 & next[1];
       y = y1 & next[2];
@@ -47,6 +50,16 @@ std::vector<bool> RejectedBearings(const observer& obs, double dt, const Landmar
     rejected[static_cast<std::size_t>(i)] = x.isEmpty || y.isEmpty || th.isEmpty || v.isEmpty;
   }
   return rejected;
+}
+
+}  // namespace
+
+std::vector<bool> RejectedBearings(const observer& obs, double dt, const Landmark& landmark,
+                                   const box& X, Arithmetic arithmetic) {
+  if (arithmetic == Arithmetic::kRigorous) {
+    return RejectedWith<RoundOutward>(obs, dt, landmark, X);
+  }
+  return RejectedWith<RoundNearest>(obs, dt, landmark, X);
 }
 
 }  // namespace ordavex

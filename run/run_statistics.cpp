@@ -29,7 +29,7 @@ StepFacts DescribeStep(const observer& obs, const ScenarioContext& ctx, const Sc
   if (facts.estimated) {
     // The windows hold the m steps up to k, oldest first.
     const std::vector<bool> rejected =
-        RejectedBearings(obs, ctx.dt, ctx.landmark, outcome.estimate);
+        RejectedBearings(obs, ctx.dt, ctx.landmark, outcome.estimate, ctx.arithmetic);
     for (int i = 0; i < obs.m; ++i) {
       const int step = k - obs.m + 1 + i;
       const auto s = static_cast<std::size_t>(step);

@@ -50,6 +50,8 @@ TEST_F(RejectionTest, BearingsContradictingTheTrackAreRejectedAndOnlyThose) {
     }
     const box X = AroundTruth(6);
     EXPECT_EQ(RejectedBearings(obs, kDt, kLandmark, X), expected) << c.wrong.front();
+    EXPECT_EQ(RejectedBearings(obs, kDt, kLandmark, X, Arithmetic::kRigorous), expected)
+        << c.wrong.front();
     // The real contractor agrees: with q = 0 a rejected bearing empties the estimate, and with
     // q = the number of wrong bearings the truth survives.
     observer strict = obs;
