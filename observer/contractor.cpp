@@ -28,22 +28,38 @@ bool SameBits(const interval& a, const interval& b) {
 
 }  // namespace
 
+namespace {
+
+// Cos and Sin of an interval, taken from the cache entry when it holds the same interval bit for
+// bit: the result is the same by construction.
 template <class R>
-void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
-                     const interval& v1, interval& x, interval& y, interval& th, interval& v,
-                     double u1, double u2, double dt) {
-  th = Sub<R>(th1, Times<R>(dt, u1));
-  v = Sub<R>(v1, Times<R>(dt, u2));
-  x = Sub<R>(x1, Mul<R>(Scale<R>(dt, Cos<R>(th)), v));
-  y = Sub<R>(y1, Mul<R>(Scale<R>(dt, Sin<R>(th)), v));
+const ContractWorkspace::Trig& CachedTrig(ContractWorkspace::Trig& entry, const interval& angle,
+                                          ContractWorkspace& ws) {
+  if (SameBits(entry.heading, angle)) {
+    ++ws.trigHits;
+  } else {
+    ++ws.trigMisses;
+    entry.heading = angle;
+    entry.cos = Cos<R>(angle);
+    entry.sin = Sin<R>(angle);
+  }
+  return entry;
 }
 
+// The backward step once θ and its cosine and sine are known.
 template <class R>
-void ContractBearing(interval& x, interval& y, interval& th, interval& b,
-                     const Landmark& landmark) {
-  interval alpha = Add<R>(b, th);
-  interval s = Sin<R>(alpha);
-  interval c = Cos<R>(alpha);
+void BackwardStepFrom(const interval& x1, const interval& y1, const interval& v1, interval& x,
+                      interval& y, interval& v, const interval& cosTh, const interval& sinTh,
+                      double u2, double dt) {
+  v = Sub<R>(v1, Times<R>(dt, u2));
+  x = Sub<R>(x1, Mul<R>(Scale<R>(dt, cosTh), v));
+  y = Sub<R>(y1, Mul<R>(Scale<R>(dt, sinTh), v));
+}
+
+// The bearing contraction once α = b + θ and its sine and cosine are known.
+template <class R>
+void ContractBearingFrom(interval& x, interval& y, interval& th, interval& b,
+                         const Landmark& landmark, interval alpha, interval s, interval c) {
   const interval o = Sub<R>(Scale<R>(landmark.y, c), Scale<R>(landmark.x, s));
   x = x & Div<R>(Sub<R>(Mul<R>(c, y), o), s);
   y = y & Div<R>(Add<R>(o, Mul<R>(s, x)), c);
@@ -54,6 +70,23 @@ void ContractBearing(interval& x, interval& y, interval& th, interval& b,
   Cplus<R>(alpha, b, th, -1);
 }
 
+}  // namespace
+
+template <class R>
+void PredictBackward(const interval& x1, const interval& y1, const interval& th1,
+                     const interval& v1, interval& x, interval& y, interval& th, interval& v,
+                     double u1, double u2, double dt) {
+  th = Sub<R>(th1, Times<R>(dt, u1));
+  BackwardStepFrom<R>(x1, y1, v1, x, y, v, Cos<R>(th), Sin<R>(th), u2, dt);
+}
+
+template <class R>
+void ContractBearing(interval& x, interval& y, interval& th, interval& b,
+                     const Landmark& landmark) {
+  const interval alpha = Add<R>(b, th);
+  ContractBearingFrom<R>(x, y, th, b, landmark, alpha, Sin<R>(alpha), Cos<R>(alpha));
+}
+
 template <class R>
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
                           ContractWorkspace& ws) {
@@ -61,11 +94,15 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
   const auto n = static_cast<std::size_t>(m);
   if (ws.trigRigorous != R::kRigorous) {
     ws.trig.clear();
+    ws.backwardTrig.clear();
+    ws.bearingTrig.clear();
     ws.trigRigorous = R::kRigorous;
   }
   ws.B.resize(n);
   ws.C.resize(n);
   ws.trig.resize(n);
+  ws.backwardTrig.resize(n);
+  ws.bearingTrig.resize(n);
   const double* U1 = obs.turnRateWindow.data();
   const double* U2 = obs.accelerationWindow.data();
   const interval* Y = obs.bearingWindow.data();
@@ -73,11 +110,18 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
 
   B[n - 1] = X;
   for (int k = m - 2; k >= 0; --k) {
-    box& later = B[static_cast<std::size_t>(k + 1)];
+    const box& later = B[static_cast<std::size_t>(k + 1)];
     box& earlier = B[static_cast<std::size_t>(k)];
-    earlier = box(4);
-    PredictBackward<R>(later[1], later[2], later[3], later[4], earlier[1], earlier[2], earlier[3],
-                       earlier[4], U1[k], U2[k], dt);
+    // Every component is written below.
+    if (earlier.Size() != 4) {
+      earlier = box(4);
+    }
+    interval& th = earlier[3];
+    th = Sub<R>(later[3], Times<R>(dt, U1[k]));
+    const ContractWorkspace::Trig& trig =
+        CachedTrig<R>(ws.backwardTrig[static_cast<std::size_t>(k)], th, ws);
+    BackwardStepFrom<R>(later[1], later[2], later[4], earlier[1], earlier[2], earlier[4], trig.cos,
+                        trig.sin, U2[k], dt);
   }
 
   for (int i = 0; i < m; ++i) {
@@ -87,19 +131,23 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     interval th = Bi[3];
     interval v = Bi[4];
     interval b = Y[i];
-    ContractBearing<R>(x, y, th, b, landmark);
+    const interval alpha = Add<R>(b, th);
+    const ContractWorkspace::Trig& bearing =
+        CachedTrig<R>(ws.bearingTrig[static_cast<std::size_t>(i)], alpha, ws);
+    ContractBearingFrom<R>(x, y, th, b, landmark, alpha, bearing.sin, bearing.cos);
     for (int j = i; j <= m - 2; ++j) {
-      ContractWorkspace::Trig& trig = ws.trig[static_cast<std::size_t>(j)];
-      if (SameBits(trig.heading, th)) {
-        ++ws.trigHits;
-      } else {
-        ++ws.trigMisses;
-        trig.heading = th;
-        trig.cos = Cos<R>(th);
-        trig.sin = Sin<R>(th);
-      }
-      const ForwardState step = ForwardStep<R>(x, y, th, v, trig.cos, trig.sin, U1[j], U2[j], dt);
       const box& next = B[static_cast<std::size_t>(j + 1)];
+      if (x.isEmpty && y.isEmpty && th.isEmpty) {
+        // An inconsistent measurement: x, y and θ stay the empty interval to the end of the
+        // window, and only the speed is carried on.
+        for (; j <= m - 2; ++j) {
+          v = Add<R>(v, Times<R>(dt, U2[j])) & B[static_cast<std::size_t>(j + 1)][4];
+        }
+        break;
+      }
+      const ContractWorkspace::Trig& trig =
+          CachedTrig<R>(ws.trig[static_cast<std::size_t>(j)], th, ws);
+      const ForwardState step = ForwardStep<R>(x, y, th, v, trig.cos, trig.sin, U1[j], U2[j], dt);
       x = step.x & next[1];
       y = step.y & next[2];
       th = step.th & next[3];

@@ -71,6 +71,10 @@ struct ContractWorkspace {
   std::vector<box> B;
   std::vector<box> C;
   std::vector<Trig> trig;
+  // The same for the headings of the backward propagation, and for the angles b + θ of the
+  // bearing contractions, at each step of the window.
+  std::vector<Trig> backwardTrig;
+  std::vector<Trig> bearingTrig;
   // Whether the cached values were computed with the rigorous policy; a contraction with the
   // other policy starts with an empty cache.
   bool trigRigorous = false;
