@@ -124,16 +124,15 @@ struct RelaxedFixture {
   }
 };
 
-// As the contractor calls it: p = n - 2n/5, with the column and scratch vectors reused.
+// As the contractor calls it: p = n - 2n/5, with the scratch vector reused.
 void BM_RelaxedIntersectionBoxes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const RelaxedFixture f(n);
   const int p = n - (2 * n) / 5;
-  std::vector<interval> column;
   std::vector<borne> scratch;
   for (auto _ : state) {
     box X = f.X;
-    RelaxedIntersection(X, p, std::span<const box>(f.list), column, scratch);
+    RelaxedIntersection(X, p, std::span<const box>(f.list), scratch);
     benchmark::DoNotOptimize(X);
   }
 }

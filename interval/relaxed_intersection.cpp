@@ -51,26 +51,31 @@ const borne* StableSort(borne* data, borne* buffer, std::size_t n, Less less) {
   return src;
 }
 
-}  // namespace
-
-void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
-                         std::vector<borne>& scratch) {
-  const std::size_t n = 2 * list.size();
-  scratch.clear();
+// The lower bounds of the n listed intervals and their upper bounds, each list sorted on its own
+// (stably; here a borne's side holds the index of its interval), then swept in the order a stable
+// sort of all 2n bornes would give: by value, and on equal values by creation order, in which the
+// bounds of interval j come at 2j (lower) and 2j + 1 (upper). Two sorts of n are cheaper than one
+// of 2n. bound(j, lower) reads a bound of interval j.
+template <typename Bound>
+void SweepBounds(interval& X, int p, std::size_t n, Bound bound, std::vector<borne>& scratch) {
+  const bool merging = n > kRun;
+  scratch.resize(merging ? 4 * n : 2 * n);  // with merge space behind both halves
+  borne* lows = scratch.data();
+  borne* highs = lows + n;
   bool hasNan = false;
-  for (const interval& a : list) {
-    scratch.emplace_back(a.inf, 1);
-    scratch.emplace_back(a.sup, -1);
-    hasNan = hasNan || std::isnan(a.inf) || std::isnan(a.sup);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double lo = bound(j, true);
+    const double hi = bound(j, false);
+    lows[j] = borne(lo, static_cast<int>(j));
+    highs[j] = borne(hi, static_cast<int>(j));
+    hasNan = hasNan || std::isnan(lo) || std::isnan(hi);
   }
-  if (n > kRun) {
-    scratch.resize(2 * n);  // second half: merge space
-  }
-  borne* data = scratch.data();
-  borne* buffer = data + (n > kRun ? n : 0);
-  const borne* sorted =
-      hasNan ? StableSort(data, buffer, n, NanLast)
-             : StableSort(data, buffer, n, [](const borne& a, const borne& b) { return a < b; });
+  borne* buffer = merging ? highs + n : nullptr;
+  const auto less = [hasNan](const borne& a, const borne& b) {
+    return hasNan ? NanLast(a, b) : a.value < b.value;
+  };
+  const borne* sortedLows = StableSort(lows, buffer, n, less);
+  const borne* sortedHighs = StableSort(highs, merging ? buffer + n : nullptr, n, less);
 
   const double xInf = X.inf;
   const double xSup = X.sup;
@@ -80,17 +85,27 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
   bool haveHi = false;
   double lo = 0;
   double hi = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const borne& b = sorted[k];
-    count += b.side;
-    const bool inside = xInf <= b.value && b.value <= xSup;
-    if (b.side == 1 && count >= need && inside && !haveLo) {
-      lo = b.value;
-      haveLo = true;
-    }
-    if (b.side == -1 && count >= need - 1 && inside) {
-      hi = b.value;
-      haveHi = true;
+  std::size_t i = 0;
+  std::size_t k = 0;
+  while (i < n || k < n) {
+    // A lower bound goes first unless the upper bound is smaller, or equal and made earlier.
+    const bool opening = k == n || (i < n && (less(sortedLows[i], sortedHighs[k]) ||
+                                              (!less(sortedHighs[k], sortedLows[i]) &&
+                                               sortedLows[i].side <= sortedHighs[k].side)));
+    if (opening) {
+      const double value = sortedLows[i++].value;
+      ++count;
+      if (!haveLo && count >= need && xInf <= value && value <= xSup) {
+        lo = value;
+        haveLo = true;
+      }
+    } else {
+      const double value = sortedHighs[k++].value;
+      --count;
+      if (count >= need - 1 && xInf <= value && value <= xSup) {
+        hi = value;
+        haveHi = true;
+      }
     }
   }
   if (!haveHi) {
@@ -102,27 +117,33 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
   X = interval(haveLo ? lo : xInf, hi);
 }
 
+}  // namespace
+
+void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
+                         std::vector<borne>& scratch) {
+  SweepBounds(
+      X, p, list.size(),
+      [list](std::size_t j, bool lower) { return lower ? list[j].inf : list[j].sup; }, scratch);
+}
+
 void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list) {
   std::vector<borne> scratch;
   RelaxedIntersection(X, p, std::span<const interval>(list), scratch);
 }
 
-void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<interval>& column,
-                         std::vector<borne>& scratch) {
-  column.resize(list.size());
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch) {
   for (int i = 1; i <= X.Size(); ++i) {
-    for (std::size_t j = 0; j < list.size(); ++j) {
-      column[j] = list[j][i];
-    }
-    RelaxedIntersection(X[i], p, std::span<const interval>(column), scratch);
+    SweepBounds(
+        X[i], p, list.size(),
+        [list, i](std::size_t j, bool lower) { return lower ? list[j][i].inf : list[j][i].sup; },
+        scratch);
   }
 }
 
 void RelaxedIntersection(box& X, int p, const std::vector<box>& list) {
-  std::vector<interval> column;
   std::vector<borne> scratch;
-  scratch.reserve(list.size() * 2 > kRun ? list.size() * 4 : list.size() * 2);
-  RelaxedIntersection(X, p, std::span<const box>(list), column, scratch);
+  scratch.reserve(list.size() > kRun ? list.size() * 4 : list.size() * 2);
+  RelaxedIntersection(X, p, std::span<const box>(list), scratch);
 }
 
 }  // namespace ordavex

@@ -34,8 +34,7 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
 // Box form: each component i of X, in increasing order, is narrowed with the i-th components of
 // the listed boxes.
 void RelaxedIntersection(box& X, int p, const std::vector<box>& list);
-// Same, reusing a column and a scratch vector between calls.
-void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<interval>& column,
-                         std::vector<borne>& scratch);
+// Same, reading the boxes in place and reusing a scratch vector between calls.
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch);
 
 }  // namespace ordavex

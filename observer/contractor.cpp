@@ -161,7 +161,7 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     Ci[4] = v;
   }
 
-  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), ws.column, ws.bornes);
+  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), ws.bornes);
 }
 
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X) {

@@ -80,7 +80,6 @@ struct ContractWorkspace {
   bool trigRigorous = false;
   long trigHits = 0;
   long trigMisses = 0;
-  std::vector<interval> column;
   std::vector<borne> bornes;
 };
 
