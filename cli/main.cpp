@@ -4,11 +4,14 @@
 
 #include "cli/generate_command.h"
 #include "cli/run_command.h"
+#include "version/version.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Ordavex command-line tools: headless scenario replay and scenario generation",
                "ordavex-cli"};
   cli.require_subcommand(1);
+  cli.set_version_flag("--version", ordavex::VersionLine("ordavex-cli"),
+                       "Print the version and the commit of this build, then exit");
 
   ordavex::RunOptions runOptions;
   CLI::App* runCommand = ordavex::AddRunCommand(cli, runOptions);
