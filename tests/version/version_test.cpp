@@ -142,7 +142,8 @@ TEST_P(VersionOptionTable, PrintsTheVersionAndTheCommitOfTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, VersionOptionTable,
-                         ::testing::Values(ProgramCase{"Cli", ORDAVEX_CLI, "ordavex-cli"}),
+                         ::testing::Values(ProgramCase{"Cli", ORDAVEX_CLI, "ordavex-cli"},
+                                           ProgramCase{"Window", ORDAVEX_WINDOW, "ordavex"}),
                          [](const auto& row) { return row.param.name; });
 
 }  // namespace
