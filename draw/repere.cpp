@@ -156,12 +156,19 @@ void Repere::DrawDisc(double cx, double cy, double r, Colour brushColour, Colour
 void Repere::DrawEllipse(double cx, double cy, double a, double b, double c, Colour penColour,
                          int penStyle, int penWidth) {
   // The sum is accumulated as it is so that the curve gets its 64 segments, the last one
-  // slightly past a full turn.
-  for (double t = 0; t <= 6.3; t += 0.1) {
+  // slightly past a full turn. A segment's end is the next one's start: the same t + 0.1 and the
+  // same sums, so each point is computed once.
+  double t = 0;
+  double x = cx + a * std::cos(t) + b * std::sin(t);
+  double y = cy + b * std::cos(t) + c * std::sin(t);
+  while (t <= 6.3) {
     const double u = t + 0.1;
-    DrawLine(cx + a * std::cos(t) + b * std::sin(t), cy + b * std::cos(t) + c * std::sin(t),
-             cx + a * std::cos(u) + b * std::sin(u), cy + b * std::cos(u) + c * std::sin(u),
-             penColour, penStyle, penWidth);
+    const double xu = cx + a * std::cos(u) + b * std::sin(u);
+    const double yu = cy + b * std::cos(u) + c * std::sin(u);
+    DrawLine(x, y, xu, yu, penColour, penStyle, penWidth);
+    t = u;
+    x = xu;
+    y = yu;
   }
 }
 

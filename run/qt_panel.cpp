@@ -1,5 +1,6 @@
 #include "run/qt_panel.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QPainter>
 #include <QRect>
@@ -8,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <vector>
 
-// Pixel rules of the panel. Shapes are rasterised here, exactly, and painted through QPainter
-// (fillRect, antialiasing off), so that every pixel is fixed by these rules and not by the
-// raster engine's sampling.
+// Pixel rules of the panel. Shapes are rasterised here, exactly, so that every pixel is fixed by
+// these rules and not by a raster engine's sampling. The pixels are written straight into the
+// image: a pixel painted in colour c becomes the opaque c, as QPainter::fillRect with a solid
+// brush sets it, and a hatch paints the set bits of Qt's own 8 x 8 brush patterns, read from
+// QPainter once per panel.
 //
 // Corners. Rectangle and Ellipse take two corners in any order; they are normalised to
 // l = min(x1, x2), r = max(x1, x2), t = min(y1, y2), b = max(y1, y2). The shape's area covers
@@ -64,9 +67,13 @@ __extension__ typedef __int128 Wide;
 
 constexpr int kCoordLimit = 1 << 24;
 constexpr int kMaxPenWidth = 1 << 16;
+// Pen widths whose footprints are made with the panel.
+constexpr int kKeptFootprints = 16;
 
 constexpr int kPenNone = 5;
 constexpr int kBrushHollow = 1;
+constexpr int kFirstHatch = 2;
+constexpr int kLastHatch = 7;
 
 int ClampCoord(int v) {
   return std::clamp(v, -kCoordLimit, kCoordLimit);
@@ -79,27 +86,28 @@ std::int64_t CeilDiv2(std::int64_t v) {
   return -FloorDiv2(-v);
 }
 
-// On/off run lengths of the styled pens, starting with an "on" run.
-const std::vector<int>* DashPattern(int style) {
-  static const std::vector<int> kDash{18, 6};
-  static const std::vector<int> kDot{3, 3};
-  static const std::vector<int> kDashDot{9, 6, 3, 6};
-  static const std::vector<int> kDashDotDot{9, 3, 3, 3, 3, 3};
+// On/off run lengths of the styled pens, starting with an "on" run; empty for a solid pen.
+constexpr std::array<int, 2> kDash{18, 6};
+constexpr std::array<int, 2> kDot{3, 3};
+constexpr std::array<int, 4> kDashDot{9, 6, 3, 6};
+constexpr std::array<int, 6> kDashDotDot{9, 3, 3, 3, 3, 3};
+
+std::span<const int> DashPattern(int style) {
   switch (style) {
     case 1:
-      return &kDash;
+      return kDash;
     case 2:
-      return &kDot;
+      return kDot;
     case 3:
-      return &kDashDot;
+      return kDashDot;
     case 4:
-      return &kDashDotDot;
+      return kDashDotDot;
     default:
-      return nullptr;
+      return {};
   }
 }
 
-bool DashOn(const std::vector<int>& pattern, std::int64_t index) {
+bool DashOn(std::span<const int> pattern, std::int64_t index) {
   std::int64_t period = 0;
   for (int run : pattern) {
     period += run;
@@ -136,25 +144,123 @@ Qt::BrushStyle ToQtBrushStyle(int style) {
   }
 }
 
-// Inclusive run of columns.
-struct Span {
-  int x0;
-  int x1;
+// The pixels that Qt's hatch of this brush style paints in an 8 x 8 tile at the image origin:
+// bit x of row y.
+std::array<std::uint8_t, 8> ReadPattern(int style) {
+  QImage tile(8, 8, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  {
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(tile.rect(), QBrush(Qt::black, ToQtBrushStyle(style)));
+  }
+  std::array<std::uint8_t, 8> bits{};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (tile.pixel(x, y) != qRgb(255, 255, 255)) {
+        bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(1u << x);
+      }
+    }
+  }
+  return bits;
+}
+
+constexpr QRgb kWhitePixel = 0xFFFFFFFF;
+
+QRgb ToPixel(Colour c) {
+  return qRgb(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
+              static_cast<int>((c >> 16) & 0xFFu));
+}
+
+// The columns of row j of the ellipse inscribed in [l, r] x [t, b]; empty outside its rows.
+struct EllipseRows {
+  EllipseRows(int l, int t, int r, int b)
+      : t_(t),
+        b_(b),
+        sx_(static_cast<std::int64_t>(l) + r),
+        sy_(static_cast<std::int64_t>(t) + b),
+        a2_(Wide{static_cast<std::int64_t>(r) - l} * (static_cast<std::int64_t>(r) - l)),
+        h2_(Wide{static_cast<std::int64_t>(b) - t} * (static_cast<std::int64_t>(b) - t)) {}
+
+  void Row(std::int64_t j, int& x0, int& x1) const {
+    x0 = 1;
+    x1 = 0;
+    if (j < t_ || j >= b_) {
+      return;
+    }
+    const Wide Y = 2 * j + 1 - sy_;
+    const Wide room = a2_ * (h2_ - Y * Y);  // X^2 h^2 must not exceed it; > 0 inside the rows
+    // Largest q >= 0 with q^2 h^2 <= room.
+    auto q = static_cast<std::int64_t>(
+        std::sqrt(static_cast<long double>(room) / static_cast<long double>(h2_)));
+    while (q > 0 && Wide{q} * q * h2_ > room) {
+      --q;
+    }
+    while (Wide{q + 1} * (q + 1) * h2_ <= room) {
+      ++q;
+    }
+    // |2i + 1 - (l + r)| <= q.
+    const std::int64_t c0 = CeilDiv2(sx_ - 1 - q);
+    const std::int64_t c1 = FloorDiv2(sx_ - 1 + q);
+    if (c0 <= c1) {
+      x0 = static_cast<int>(c0);
+      x1 = static_cast<int>(c1);
+    }
+  }
+
+  int t_, b_;
+  std::int64_t sx_, sy_;
+  Wide a2_, h2_;
 };
 
-// Round pen footprint: for each row offset dy = top .. top + rows.size() - 1, the dx run.
-struct Footprint {
-  int top = 0;
-  std::vector<Span> rows;
+// The area of a rectangle or ellipse given by two corners in any order: columns l..r-1 and rows
+// t..b-1; false when it has no width or no height.
+struct Corners {
+  int l;
+  int t;
+  int r;
+  int b;
 };
 
-Footprint MakeFootprint(int w) {
-  Footprint f;
+bool Normalised(int x1, int y1, int x2, int y2, Corners& c) {
+  x1 = ClampCoord(x1);
+  y1 = ClampCoord(y1);
+  x2 = ClampCoord(x2);
+  y2 = ClampCoord(y2);
+  c = Corners{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  return c.l != c.r && c.t != c.b;
+}
+
+}  // namespace
+
+QColor ToQColor(Colour c) {
+  return QColor(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
+                static_cast<int>((c >> 16) & 0xFFu));
+}
+
+QtPanel::QtPanel(int width, int height)
+    : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32),
+      width_(image_.width()),
+      height_(image_.height()) {
+  image_.fill(Qt::white);
+  footprints_.resize(kKeptFootprints + 1);
+  for (int w = 1; w <= kKeptFootprints; ++w) {
+    MakeFootprint(w, footprints_[static_cast<std::size_t>(w)]);
+  }
+  for (int style = kFirstHatch; style <= kLastHatch; ++style) {
+    patterns_[static_cast<std::size_t>(style)] = ReadPattern(style);
+  }
+  // A shape's rows that can reach the picture through a kept footprint, and one more each side.
+  shapeRows_.reserve(static_cast<std::size_t>(image_.height()) + 2 * kKeptFootprints + 4);
+}
+
+void QtPanel::MakeFootprint(int w, Footprint& f) {
   const int lo = -(w - 1) / 2;
   const int hi = w / 2;
   const std::int64_t e = (w % 2 == 0) ? 1 : 0;
   const std::int64_t w2 = static_cast<std::int64_t>(w) * w;
   f.top = lo;
+  f.rows.clear();
   for (int dy = lo; dy <= hi; ++dy) {
     const std::int64_t ry = 2 * static_cast<std::int64_t>(dy) - e;
     const std::int64_t room = w2 - ry * ry;  // (2dx - e)^2 must not exceed it; >= 0 here
@@ -170,137 +276,17 @@ Footprint MakeFootprint(int w) {
     const auto x1 = static_cast<int>(std::min<std::int64_t>(hi, FloorDiv2(e + m)));
     f.rows.push_back({x0, x1});
   }
-  return f;
 }
 
-// One call's painting: clips to the image and stamps with the pen footprint.
-class Painter {
- public:
-  explicit Painter(QImage& image) : painter_(&image), bounds_(image.rect()) {
-    painter_.setRenderHint(QPainter::Antialiasing, false);
+const QtPanel::Footprint& QtPanel::FootprintOf(int width) {
+  if (width <= kKeptFootprints) {
+    return footprints_[static_cast<std::size_t>(width)];
   }
-
-  // Paints the pixels x0..x1 x y0..y1 (inclusive).
-  void Fill(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
-            const QBrush& brush) {
-    x0 = std::max<std::int64_t>(x0, bounds_.left());
-    x1 = std::min<std::int64_t>(x1, bounds_.right());
-    y0 = std::max<std::int64_t>(y0, bounds_.top());
-    y1 = std::min<std::int64_t>(y1, bounds_.bottom());
-    if (x0 > x1 || y0 > y1) {
-      return;
-    }
-    painter_.fillRect(QRect(static_cast<int>(x0), static_cast<int>(y0),
-                            static_cast<int>(x1 - x0 + 1), static_cast<int>(y1 - y0 + 1)),
-                      brush);
+  if (wideFootprintWidth_ != width) {
+    MakeFootprint(width, wideFootprint_);
+    wideFootprintWidth_ = width;
   }
-
-  // The block x0..x1 x y0..y1 stamped with the footprint (its Minkowski sum with it).
-  void Stamp(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, const Footprint& f,
-             const QBrush& brush) {
-    for (std::size_t k = 0; k < f.rows.size(); ++k) {
-      const std::int64_t dy = f.top + static_cast<std::int64_t>(k);
-      Fill(x0 + f.rows[k].x0, x1 + f.rows[k].x1, y0 + dy, y1 + dy, brush);
-    }
-  }
-
-  const QRect& Bounds() const { return bounds_; }
-
- private:
-  QPainter painter_;
-  QRect bounds_;
-};
-
-// The filled set of a shape as one column run per row (or none).
-class Shape {
- public:
-  virtual ~Shape() = default;
-  virtual std::optional<Span> Row(std::int64_t j) const = 0;
-};
-
-class RectangleShape final : public Shape {
- public:
-  RectangleShape(int l, int t, int r, int b) : l_(l), t_(t), r_(r), b_(b) {}
-  std::optional<Span> Row(std::int64_t j) const override {
-    if (j < t_ || j >= b_) {
-      return std::nullopt;
-    }
-    return Span{l_, r_ - 1};
-  }
-
- private:
-  int l_, t_, r_, b_;
-};
-
-class EllipseShape final : public Shape {
- public:
-  EllipseShape(int l, int t, int r, int b)
-      : t_(t),
-        b_(b),
-        sx_(static_cast<std::int64_t>(l) + r),
-        sy_(static_cast<std::int64_t>(t) + b),
-        a_(static_cast<std::int64_t>(r) - l),
-        h_(static_cast<std::int64_t>(b) - t) {}
-
-  std::optional<Span> Row(std::int64_t j) const override {
-    if (j < t_ || j >= b_) {
-      return std::nullopt;
-    }
-    const Wide Y = 2 * j + 1 - sy_;
-    const Wide a2 = Wide{a_} * a_;
-    const Wide h2 = Wide{h_} * h_;
-    const Wide room = a2 * (h2 - Y * Y);  // X^2 h^2 must not exceed it; > 0 inside the rows
-    // Largest q >= 0 with q^2 h^2 <= room.
-    auto q = static_cast<std::int64_t>(
-        std::sqrt(static_cast<long double>(room) / static_cast<long double>(h2)));
-    while (q > 0 && Wide{q} * q * h2 > room) {
-      --q;
-    }
-    while (Wide{q + 1} * (q + 1) * h2 <= room) {
-      ++q;
-    }
-    // |2i + 1 - (l + r)| <= q.
-    const std::int64_t x0 = CeilDiv2(sx_ - 1 - q);
-    const std::int64_t x1 = FloorDiv2(sx_ - 1 + q);
-    if (x0 > x1) {
-      return std::nullopt;
-    }
-    return Span{static_cast<int>(x0), static_cast<int>(x1)};
-  }
-
- private:
-  int t_, b_;
-  std::int64_t sx_, sy_, a_, h_;
-};
-
-// The pixels of row j's run that have a 4-neighbour outside the shape: up to two runs.
-std::vector<Span> OutlineRuns(const Shape& shape, std::int64_t j) {
-  const auto row = shape.Row(j);
-  if (!row) {
-    return {};
-  }
-  const auto above = shape.Row(j - 1);
-  const auto below = shape.Row(j + 1);
-  if (above && below) {
-    const int in0 = std::max({row->x0 + 1, above->x0, below->x0});
-    const int in1 = std::min({row->x1 - 1, above->x1, below->x1});
-    if (in0 <= in1) {
-      return {{row->x0, in0 - 1}, {in1 + 1, row->x1}};
-    }
-  }
-  return {*row};
-}
-
-}  // namespace
-
-QColor ToQColor(Colour c) {
-  return QColor(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
-                static_cast<int>((c >> 16) & 0xFFu));
-}
-
-QtPanel::QtPanel(int width, int height)
-    : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32) {
-  image_.fill(Qt::white);
+  return wideFootprint_;
 }
 
 int QtPanel::ClientWidth() const {
@@ -326,124 +312,209 @@ void QtPanel::SetBrushStyle(int style) {
   brushStyle_ = style;
 }
 
-namespace {
-
-struct PenRule {
-  int width;
-  const std::vector<int>* dashes;  // null: solid
-  bool none;
-};
-
-PenRule MakePenRule(int width, int style) {
-  PenRule rule{std::clamp(width, 1, kMaxPenWidth), nullptr, style == kPenNone};
-  if (rule.width == 1) {
-    rule.dashes = DashPattern(style);
-  }
-  return rule;
+QtPanel::Paint QtPanel::PenPaint() const {
+  return Paint{ToPixel(penColour_), nullptr};
 }
 
-void PaintShape(QImage& image, const Shape& shape, std::int64_t top, std::int64_t bottom,
-                const PenRule& pen, const QBrush& penBrush, const std::optional<QBrush>& fill) {
-  Painter painter(image);
-  const QRect& bounds = painter.Bounds();
-  if (fill) {
-    const std::int64_t j0 = std::max<std::int64_t>(top, bounds.top());
-    const std::int64_t j1 = std::min<std::int64_t>(bottom, bounds.bottom());
-    for (std::int64_t j = j0; j <= j1; ++j) {
-      if (const auto row = shape.Row(j)) {
-        painter.Fill(row->x0, row->x1, j, j, *fill);
+bool QtPanel::BrushPaint(Paint& paint) const {
+  if (brushStyle_ == kBrushHollow) {
+    return false;
+  }
+  paint.pixel = ToPixel(brushColour_);
+  paint.pattern = brushStyle_ >= kFirstHatch && brushStyle_ <= kLastHatch
+                      ? &patterns_[static_cast<std::size_t>(brushStyle_)]
+                      : nullptr;
+  return true;
+}
+
+void QtPanel::BeginDrawing() {
+  // Non-const bits(): a copy of the image held elsewhere keeps its own pixels.
+  bits_ = image_.bits();
+  stride_ = image_.bytesPerLine();
+}
+
+void QtPanel::FillBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                        const Paint& paint) {
+  x0 = std::max<std::int64_t>(x0, 0);
+  x1 = std::min<std::int64_t>(x1, width_ - 1);
+  y0 = std::max<std::int64_t>(y0, 0);
+  y1 = std::min<std::int64_t>(y1, height_ - 1);
+  if (x0 > x1 || y0 > y1) {
+    return;
+  }
+  if (paint.pixel == kWhitePixel) {
+    // Every pixel outside the dirty rectangle is white already: only the part inside it can
+    // change, and a solid block that covers it leaves the whole picture white.
+    if (dirty_.x0 > dirty_.x1) {
+      return;
+    }
+    const bool cleansAll = paint.pattern == nullptr && x0 <= dirty_.x0 && x1 >= dirty_.x1 &&
+                           y0 <= dirty_.y0 && y1 >= dirty_.y1;
+    x0 = std::max<std::int64_t>(x0, dirty_.x0);
+    x1 = std::min<std::int64_t>(x1, dirty_.x1);
+    y0 = std::max<std::int64_t>(y0, dirty_.y0);
+    y1 = std::min<std::int64_t>(y1, dirty_.y1);
+    if (cleansAll) {
+      dirty_ = Area{};
+    }
+    if (x0 > x1 || y0 > y1) {
+      return;
+    }
+  } else if (dirty_.x0 > dirty_.x1) {
+    dirty_ = Area{static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0),
+                  static_cast<int>(y1)};
+  } else {
+    dirty_.x0 = std::min(dirty_.x0, static_cast<int>(x0));
+    dirty_.x1 = std::max(dirty_.x1, static_cast<int>(x1));
+    dirty_.y0 = std::min(dirty_.y0, static_cast<int>(y0));
+    dirty_.y1 = std::max(dirty_.y1, static_cast<int>(y1));
+  }
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+    if (paint.pattern == nullptr) {
+      std::fill(row + x0, row + x1 + 1, paint.pixel);
+      continue;
+    }
+    const unsigned mask = (*paint.pattern)[static_cast<std::size_t>(y & 7)];
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      if ((mask >> (x & 7)) & 1u) {
+        row[x] = paint.pixel;
       }
     }
   }
-  if (pen.none) {
+}
+
+void QtPanel::StampBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                         const Footprint& f, const Paint& paint) {
+  for (std::size_t k = 0; k < f.rows.size(); ++k) {
+    const std::int64_t dy = f.top + static_cast<std::int64_t>(k);
+    FillBlock(x0 + f.rows[k].x0, x1 + f.rows[k].x1, y0 + dy, y1 + dy, paint);
+  }
+}
+
+QtPanel::Run QtPanel::ShapeRow(std::int64_t firstRow, std::int64_t j) const {
+  const std::int64_t i = j - firstRow;
+  if (i < 0 || i >= static_cast<std::int64_t>(shapeRows_.size())) {
+    return Run{1, 0};
+  }
+  return shapeRows_[static_cast<std::size_t>(i)];
+}
+
+void QtPanel::PaintShape(std::int64_t firstRow, std::int64_t top, std::int64_t bottom, int penWidth,
+                         std::span<const int> dashes, bool pen, const Paint* fill) {
+  if (fill != nullptr) {
+    const std::int64_t j0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t j1 = std::min<std::int64_t>(bottom, height_ - 1);
+    for (std::int64_t j = j0; j <= j1; ++j) {
+      const Run row = ShapeRow(firstRow, j);
+      if (row.x0 <= row.x1) {
+        FillBlock(row.x0, row.x1, j, j, *fill);
+      }
+    }
+  }
+  if (!pen) {
     return;
   }
-  const Footprint footprint = MakeFootprint(pen.width);
+  const Paint penPaint = PenPaint();
+  const Footprint& footprint = FootprintOf(penWidth);
   // Rows whose outline can reach the image through the footprint.
-  const std::int64_t j0 = std::max<std::int64_t>(top, bounds.top() - pen.width);
-  const std::int64_t j1 = std::min<std::int64_t>(bottom, bounds.bottom() + pen.width);
+  const std::int64_t j0 = std::max<std::int64_t>(top, -penWidth);
+  const std::int64_t j1 = std::min<std::int64_t>(bottom, height_ - 1 + penWidth);
   for (std::int64_t j = j0; j <= j1; ++j) {
-    for (const Span& run : OutlineRuns(shape, j)) {
-      if (pen.dashes == nullptr) {
-        painter.Stamp(run.x0, run.x1, j, j, footprint, penBrush);
+    // The pixels of the row's run that have a 4-neighbour outside the shape: up to two runs.
+    const Run row = ShapeRow(firstRow, j);
+    if (row.x0 > row.x1) {
+      continue;
+    }
+    std::array<Run, 2> runs{row, Run{1, 0}};
+    const Run above = ShapeRow(firstRow, j - 1);
+    const Run below = ShapeRow(firstRow, j + 1);
+    if (above.x0 <= above.x1 && below.x0 <= below.x1) {
+      const int in0 = std::max({row.x0 + 1, above.x0, below.x0});
+      const int in1 = std::min({row.x1 - 1, above.x1, below.x1});
+      if (in0 <= in1) {
+        runs = {Run{row.x0, in0 - 1}, Run{in1 + 1, row.x1}};
+      }
+    }
+    for (const Run& run : runs) {
+      if (run.x0 > run.x1) {
         continue;
       }
-      const std::int64_t i0 = std::max<std::int64_t>(run.x0, bounds.left());
-      const std::int64_t i1 = std::min<std::int64_t>(run.x1, bounds.right());
+      if (dashes.empty()) {
+        StampBlock(run.x0, run.x1, j, j, footprint, penPaint);
+        continue;
+      }
+      const std::int64_t i0 = std::max<std::int64_t>(run.x0, 0);
+      const std::int64_t i1 = std::min<std::int64_t>(run.x1, width_ - 1);
       for (std::int64_t i = i0; i <= i1; ++i) {
-        if (DashOn(*pen.dashes, i + j)) {
-          painter.Fill(i, i, j, j, penBrush);
+        if (DashOn(dashes, i + j)) {
+          FillBlock(i, i, j, j, penPaint);
         }
       }
     }
   }
 }
 
-// The area of a rectangle or ellipse given by two corners in any order: columns l..r-1 and rows
-// t..b-1; none when it has no width or no height.
-struct Corners {
-  int l;
-  int t;
-  int r;
-  int b;
-};
-
-std::optional<Corners> Normalised(int x1, int y1, int x2, int y2) {
-  x1 = ClampCoord(x1);
-  y1 = ClampCoord(y1);
-  x2 = ClampCoord(x2);
-  y2 = ClampCoord(y2);
-  const Corners c{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-  if (c.l == c.r || c.t == c.b) {
-    return std::nullopt;
-  }
-  return c;
-}
-
-}  // namespace
-
-std::optional<QBrush> QtPanel::Fill() const {
-  if (brushStyle_ == kBrushHollow) {
-    return std::nullopt;
-  }
-  return QBrush(ToQColor(brushColour_), ToQtBrushStyle(brushStyle_));
-}
-
 void QtPanel::Rectangle(int x1, int y1, int x2, int y2) {
-  const std::optional<Corners> c = Normalised(x1, y1, x2, y2);
-  if (!c || image_.isNull()) {
+  Corners c{};
+  if (!Normalised(x1, y1, x2, y2, c) || image_.isNull()) {
     return;
   }
-  const int l = c->l;
-  const int r = c->r;
-  const int t = c->t;
-  const int b = c->b;
-  const std::optional<QBrush> fill = Fill();
-  const PenRule pen = MakePenRule(penWidth_, penStyle_);
-  const QBrush penBrush(ToQColor(penColour_));
-  if (pen.dashes != nullptr || pen.none) {
-    PaintShape(image_, RectangleShape(l, t, r, b), t, b - 1, pen, penBrush, fill);
+  BeginDrawing();
+  const int l = c.l;
+  const int r = c.r;
+  const int t = c.t;
+  const int b = c.b;
+  Paint fill{};
+  const bool filled = BrushPaint(fill);
+  const int width = std::clamp(penWidth_, 1, kMaxPenWidth);
+  const std::span<const int> dashes = width == 1 ? DashPattern(penStyle_) : std::span<const int>();
+  const bool pen = penStyle_ != kPenNone;
+  if (!dashes.empty() || !pen) {
+    // The rows that the fill and the outline can reach, and one more each side.
+    const std::int64_t from = std::max<std::int64_t>(t, -width - 1);
+    const std::int64_t to = std::min<std::int64_t>(b - 1, height_ + width);
+    shapeRows_.clear();
+    for (std::int64_t j = from; j <= to; ++j) {
+      shapeRows_.push_back(Run{l, r - 1});
+    }
+    PaintShape(from, t, b - 1, width, dashes, pen, filled ? &fill : nullptr);
     return;
   }
   // Solid outline: the four sides, each a block stamped at once rather than row by row.
-  Painter painter(image_);
-  if (fill) {
-    painter.Fill(l, r - 1, t, b - 1, *fill);
+  if (filled) {
+    FillBlock(l, r - 1, t, b - 1, fill);
   }
-  const Footprint footprint = MakeFootprint(pen.width);
-  painter.Stamp(l, r - 1, t, t, footprint, penBrush);
-  painter.Stamp(l, r - 1, b - 1, b - 1, footprint, penBrush);
-  painter.Stamp(l, l, t, b - 1, footprint, penBrush);
-  painter.Stamp(r - 1, r - 1, t, b - 1, footprint, penBrush);
+  const Footprint& footprint = FootprintOf(width);
+  const Paint penPaint = PenPaint();
+  StampBlock(l, r - 1, t, t, footprint, penPaint);
+  StampBlock(l, r - 1, b - 1, b - 1, footprint, penPaint);
+  StampBlock(l, l, t, b - 1, footprint, penPaint);
+  StampBlock(r - 1, r - 1, t, b - 1, footprint, penPaint);
 }
 
 void QtPanel::Ellipse(int x1, int y1, int x2, int y2) {
-  const std::optional<Corners> c = Normalised(x1, y1, x2, y2);
-  if (!c || image_.isNull()) {
+  Corners c{};
+  if (!Normalised(x1, y1, x2, y2, c) || image_.isNull()) {
     return;
   }
-  PaintShape(image_, EllipseShape(c->l, c->t, c->r, c->b), c->t, c->b - 1,
-             MakePenRule(penWidth_, penStyle_), QBrush(ToQColor(penColour_)), Fill());
+  Paint fill{};
+  const bool filled = BrushPaint(fill);
+  const int width = std::clamp(penWidth_, 1, kMaxPenWidth);
+  const std::span<const int> dashes = width == 1 ? DashPattern(penStyle_) : std::span<const int>();
+  const bool pen = penStyle_ != kPenNone;
+  BeginDrawing();
+  const EllipseRows ellipse(c.l, c.t, c.r, c.b);
+  // The rows that the fill and the outline can reach, and one more each side.
+  const std::int64_t from = std::max<std::int64_t>(c.t, -width - 1);
+  const std::int64_t to = std::min<std::int64_t>(c.b - 1, height_ + width);
+  shapeRows_.clear();
+  for (std::int64_t j = from; j <= to; ++j) {
+    Run row{};
+    ellipse.Row(j, row.x0, row.x1);
+    shapeRows_.push_back(row);
+  }
+  PaintShape(from, c.t, c.b - 1, width, dashes, pen, filled ? &fill : nullptr);
 }
 
 void QtPanel::MoveTo(int x, int y) {
@@ -467,12 +538,13 @@ void QtPanel::LineTo(int x, int y) {
   // The next segment of a chain goes on with the dash pattern where this one stops.
   const std::int64_t dashStart = dashStart_;
   dashStart_ += n;
-  const PenRule pen = MakePenRule(penWidth_, penStyle_);
-  if (pen.none || image_.isNull()) {
+  const int width = std::clamp(penWidth_, 1, kMaxPenWidth);
+  const std::span<const int> dashes = width == 1 ? DashPattern(penStyle_) : std::span<const int>();
+  if (penStyle_ == kPenNone || image_.isNull()) {
     return;
   }
   // A 1-pixel pen leaves the end pixel to the next segment; a wide pen has round caps.
-  const std::int64_t last = pen.width == 1 ? n - 1 : n;
+  const std::int64_t last = width == 1 ? n - 1 : n;
   if (last < 0) {
     return;
   }
@@ -481,26 +553,38 @@ void QtPanel::LineTo(int x, int y) {
   const std::int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
   const std::int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
 
-  Painter painter(image_);
-  const QRect& bounds = painter.Bounds();
-  const Footprint footprint = MakeFootprint(pen.width);
-  const QBrush brush(ToQColor(penColour_));
+  BeginDrawing();
+  const Footprint& footprint = FootprintOf(width);
+  const Paint paint = PenPaint();
+  const std::int64_t rowMin = -width;
+  const std::int64_t rowMax = height_ - 1 + width;
   // Consecutive pixels of one row are stamped as one run.
   bool open = false;
   std::int64_t runX0 = 0;
   std::int64_t runX1 = 0;
   std::int64_t runY = 0;
   auto flush = [&] {
-    if (open && runY >= bounds.top() - pen.width && runY <= bounds.bottom() + pen.width) {
-      painter.Stamp(runX0, runX1, runY, runY, footprint, brush);
+    if (open && runY >= rowMin && runY <= rowMax) {
+      StampBlock(runX0, runX1, runY, runY, footprint, paint);
     }
     open = false;
   };
+  // Pixel k is off = floor((2k minor + n) / (2n)) steps along the minor axis; rem is the
+  // remainder of that division, carried from one pixel to the next (2 minor <= 2n, so off grows
+  // by at most one a pixel).
+  std::int64_t off = 0;
+  std::int64_t rem = n;
   for (std::int64_t k = 0; k <= last; ++k) {
-    const std::int64_t off = n == 0 ? 0 : (2 * k * minor + n) / (2 * n);
+    if (k > 0) {
+      rem += 2 * minor;
+      if (rem >= 2 * n) {
+        rem -= 2 * n;
+        ++off;
+      }
+    }
     const std::int64_t cx = x0 + (xMajor ? k * majorStep : off * minorStep);
     const std::int64_t cy = y0 + (xMajor ? off * minorStep : k * majorStep);
-    if (pen.dashes != nullptr && !DashOn(*pen.dashes, dashStart + k)) {
+    if (!dashes.empty() && !DashOn(dashes, dashStart + k)) {
       flush();
       continue;
     }

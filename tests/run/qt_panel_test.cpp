@@ -5,7 +5,10 @@
 
 #include <ostream>
 
+#include <QBrush>
 #include <QImage>
+#include <QPainter>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -231,6 +234,59 @@ TEST_F(QtPanelRectangle, HatchedBrushPaintsOnlyItsLines) {
     }
   }
 }
+
+// The panel writes its pixels itself; a fill must still give exactly what Qt's own raster engine
+// paints for the same brush, over a picture that already holds something, wherever the block lies
+// relative to the 8 x 8 hatch tiles.
+struct BrushCase {
+  std::string name;
+  int style;
+  Qt::BrushStyle qtStyle;
+};
+
+inline void PrintTo(const BrushCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class QtPanelBrushLikeQt : public ::testing::TestWithParam<BrushCase> {};
+
+TEST_P(QtPanelBrushLikeQt, FillsTheSamePixelsAsQPainter) {
+  constexpr int kSize = 40;
+  const std::tuple<int, int, int, int> blocks[] = {
+      {0, 0, 40, 40}, {3, 5, 17, 29}, {-7, 9, 13, 50}, {21, -3, 38, 11}, {11, 11, 12, 12}};
+  for (const Colour colour : {kBlack, kRed, Colour{0x00C08040}, kWhite}) {
+    QtPanel panel(kSize, kSize);
+    QImage expected(kSize, kSize, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    // Something under the hatch: a grey band across the middle.
+    panel.SetPenStyle(5);
+    panel.SetBrushColour(kGrey);
+    panel.Rectangle(0, 15, kSize, 25);
+    {
+      QPainter painter(&expected);
+      painter.fillRect(QRect(0, 15, kSize, 10), ToQColor(kGrey));
+    }
+    panel.SetBrushStyle(GetParam().style);
+    panel.SetBrushColour(colour);
+    for (const auto& [x1, y1, x2, y2] : blocks) {
+      panel.Rectangle(x1, y1, x2, y2);
+      QPainter painter(&expected);
+      painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)),
+                       QBrush(ToQColor(colour), GetParam().qtStyle));
+    }
+    EXPECT_EQ(panel.Image(), expected) << std::hex << colour;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, QtPanelBrushLikeQt,
+                         ::testing::Values(BrushCase{"Solid", 0, Qt::SolidPattern},
+                                           BrushCase{"Horizontal", 2, Qt::HorPattern},
+                                           BrushCase{"Vertical", 3, Qt::VerPattern},
+                                           BrushCase{"ForwardDiagonal", 4, Qt::FDiagPattern},
+                                           BrushCase{"BackwardDiagonal", 5, Qt::BDiagPattern},
+                                           BrushCase{"Cross", 6, Qt::CrossPattern},
+                                           BrushCase{"DiagonalCross", 7, Qt::DiagCrossPattern}),
+                         [](const auto& row) { return row.param.name; });
 
 struct WidePenCase {
   std::string name;

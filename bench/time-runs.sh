@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Times whole headless replays side by side: `ordavex-cli run N --threads T` drawn ("Continuous")
+# and with --no-draw, interleaved (the order alternates from round to round), and prints the
+# median wall time of each and their ratio. Runs on one CPU when --cpu is given (taskset), so that
+# the other load of a shared machine disturbs both alike.
+#
+#   bench/time-runs.sh [--rounds R] [--scenario N] [--threads T] [--cpu C] [--bin DIR]
+#
+# DIR holds ordavex-cli (default build/release/bin). The shipped data/ is copied to a scratch
+# folder; nothing in the source tree is written.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=11
+scenario=1
+threads=1
+cpu=""
+bin=build/release/bin
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds=$2; shift 2 ;;
+    --scenario) scenario=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
+    --cpu) cpu=$2; shift 2 ;;
+    --bin) bin=$2; shift 2 ;;
+    *) echo "usage: bench/time-runs.sh [--rounds R] [--scenario N] [--threads T] [--cpu C] [--bin DIR]" >&2
+       exit 2 ;;
+  esac
+done
+cli=$(realpath "$bin/ordavex-cli")
+[ -x "$cli" ] || { echo "bench/time-runs.sh: no ordavex-cli in $bin (build the release preset)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp data/*.txt "$work"
+pin=()
+[ -n "$cpu" ] && pin=(taskset -c "$cpu")
+
+# Wall time of one run in milliseconds.
+time_run() {
+  local start end
+  start=$EPOCHREALTIME
+  (cd "$work" && "${pin[@]}" "$cli" run "$scenario" --threads "$threads" "$@" >/dev/null 2>&1)
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", (e - s) * 1000 }'
+}
+
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+drawn=()
+undrawn=()
+for ((i = 0; i < rounds; i++)); do
+  if ((i % 2 == 0)); then
+    drawn+=("$(time_run)")
+    undrawn+=("$(time_run --no-draw)")
+  else
+    undrawn+=("$(time_run --no-draw)")
+    drawn+=("$(time_run)")
+  fi
+done
+
+d=$(printf '%s\n' "${drawn[@]}" | median)
+u=$(printf '%s\n' "${undrawn[@]}" | median)
+echo "scenario $scenario, $threads thread(s), $rounds interleaved rounds${cpu:+, CPU $cpu}; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "drawn (Continuous): median $d ms   [${drawn[*]}]"
+echo "undrawn (--no-draw): median $u ms   [${undrawn[*]}]"
+awk -v d="$d" -v u="$u" 'BEGIN { printf "drawn / undrawn: %.2f\n", d / u }'
