@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs a build into a fresh prefix and checks what lands there: the two programs, their man
+# pages, the shipped scenarios and settings and the README. The installed runner then replays the
+# installed scenario 1 by path, from another folder, into an output folder of its own, and must
+# give the golden trace and log.
+#
+#   tests/install/check-install.sh CMAKE BUILD_DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$here/../.."
+if [ $# -ne 2 ]; then
+  echo "usage: $0 CMAKE BUILD_DIR" >&2
+  exit 2
+fi
+cmake=$1
+build=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ordavex-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+for program in ordavex ordavex-cli; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
+  page="$prefix/share/man/man1/$program.1"
+  if [ -s "$page" ]; then
+    name=$(echo "$program" | tr '[:lower:]' '[:upper:]')
+    grep -q "^\.TH $name \"1\"" "$page" || fail "$page has no title line for $program"
+    grep -q 'version' "$page" || fail "$page does not hold the --help text"
+  else
+    fail "the man page $page is not installed"
+  fi
+done
+grep -q 'settings' "$prefix/share/man/man1/ordavex-cli.1" ||
+  fail "the man page of ordavex-cli lacks the run command's options"
+for f in data1.txt data2.txt data3.txt observer.txt; do
+  cmp -s "$source_dir/data/$f" "$prefix/share/ordavex/$f" || fail "share/ordavex/$f differs from data/$f"
+done
+cmp -s "$source_dir/README.md" "$prefix/share/doc/ordavex/README.md" || fail "README.md is not installed"
+
+# The installed programs at work, away from the build and the source.
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/ordavex" --help >help.txt ||
+  fail "the installed ordavex --help failed"
+"$prefix/bin/ordavex-cli" --version >version.txt || fail "the installed ordavex-cli --version failed"
+grep -q '^ordavex-cli .* (commit ' version.txt || fail "ordavex-cli --version printed: $(cat version.txt)"
+if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/data1.txt" \
+  --settings "$prefix/share/ordavex/observer.txt" --out "$work/out" --no-draw --trace trace.csv \
+  >summary.txt 2>&1; then
+  cmp -s "$source_dir/tests/golden/scenario1/trace.csv" trace.csv ||
+    fail "the installed runner's trace of scenario 1 differs from the golden one"
+  cmp -s "$source_dir/tests/golden/scenario1/info-continuous.txt" "$work/out/info.txt" ||
+    fail "the installed runner's log of scenario 1 differs from the golden one"
+else
+  fail "the installed ordavex-cli run failed: $(cat summary.txt)"
+fi
+[ "$failed" -eq 0 ] || exit 1
+echo "installed into $prefix: programs, man pages, data and README in place; scenario 1 replays to the golden trace"
