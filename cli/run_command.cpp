@@ -72,6 +72,15 @@ int RunRunCommand(const RunOptions& options) {
   const int n = numbered ? std::stoi(options.scenario) : ScenarioNumberOfFile(scenarioFile);
   const std::string settingsFile =
       options.settings.empty() ? (dir / "observer.txt").string() : options.settings;
+  // A folder opens as an empty file; say what it is.
+  for (const auto& [file, what] :
+       {std::pair{scenarioFile, "scenario"}, {settingsFile, "settings"}}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      std::cerr << "ordavex-cli: " << file << ": a directory, not a " << what << " file\n";
+      return 1;
+    }
+  }
   const std::filesystem::path outputDir =
       options.out.empty() ? dir : std::filesystem::path(options.out);
   if (!options.out.empty()) {
@@ -249,23 +258,31 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
                    "the path of a scenario file, whose bitmaps are named after N for a "
                    "\"dataN.txt\", else after 1")
       ->required()
-      ->check(CLI::Validator(CheckScenarioArgument, "1|2|3|FILE"));
-  runCommand->add_option("--settings", run.settings,
-                         "Settings file (default: \"observer.txt\" in the working directory or "
-                         "--dir)");
-  runCommand->add_option("--out", run.out,
-                         "Write \"info.txt\", the bitmaps and the figures in this directory, made "
-                         "if missing (default: the working directory or --dir)");
-  runCommand->add_option("--dir", run.dir,
-                         "Read \"dataN.txt\" and \"observer.txt\" from this directory and write "
-                         "there instead of the working directory");
+      ->type_name("N|FILE")
+      ->check(CLI::Validator(CheckScenarioArgument, ""));
+  runCommand
+      ->add_option("--settings", run.settings,
+                   "Settings file (default: \"observer.txt\" in the working directory or "
+                   "--dir)")
+      ->type_name("FILE");
+  runCommand
+      ->add_option("--out", run.out,
+                   "Write \"info.txt\", the bitmaps and the figures in this directory, made "
+                   "if missing (default: the working directory or --dir)")
+      ->type_name("DIR");
+  runCommand
+      ->add_option("--dir", run.dir,
+                   "Read \"dataN.txt\" and \"observer.txt\" from this directory and write "
+                   "there instead of the working directory")
+      ->type_name("DIR");
   runCommand->add_flag("--no-continuous", run.noContinuous,
                        "Uncheck \"Continuous\": detailed drawing every 50th step from step 100");
   runCommand->add_flag("--save-images", run.saveImages,
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
                        "Skip all drawing and bitmaps (log and trace stay)");
-  runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file");
+  runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file")
+      ->type_name("FILE");
   runCommand->add_option("--stats", run.stats,
                          "Write the run's statistics as a JSON object to this file");
   runCommand->add_option("--detail", run.detail,
