@@ -289,6 +289,27 @@ const QtPanel::Footprint& QtPanel::FootprintOf(int width) {
   return wideFootprint_;
 }
 
+QtPanel::Canvas QtPanel::CanvasState() const {
+  return {penColour_, penWidth_, penStyle_, brushColour_, brushStyle_, penX_, penY_, dashStart_};
+}
+
+void QtPanel::Restore(const QImage& image, const Canvas& canvas) {
+  if (image.size() == image_.size() && image.format() == image_.format()) {
+    image_ = image;
+    bits_ = nullptr;
+    // Nothing is known of the picture's white pixels.
+    dirty_ = Area{0, width_ - 1, 0, height_ - 1};
+  }
+  penColour_ = canvas.penColour;
+  penWidth_ = canvas.penWidth;
+  penStyle_ = canvas.penStyle;
+  brushColour_ = canvas.brushColour;
+  brushStyle_ = canvas.brushStyle;
+  penX_ = canvas.penX;
+  penY_ = canvas.penY;
+  dashStart_ = canvas.dashStart;
+}
+
 int QtPanel::ClientWidth() const {
   return image_.width();
 }

@@ -23,6 +23,23 @@ class QtPanel final : public Panel {
   QtPanel(int width, int height);
 
   const QImage& Image() const { return image_; }
+
+  // The canvas settings kept between calls; with the picture they decide what the next calls
+  // draw.
+  struct Canvas {
+    Colour penColour = kBlack;
+    int penWidth = 1;
+    int penStyle = kSolid;
+    Colour brushColour = kWhite;
+    int brushStyle = kSolid;
+    int penX = 0;
+    int penY = 0;
+    std::int64_t dashStart = 0;
+  };
+  Canvas CanvasState() const;
+  // Goes back to a picture and canvas taken from a panel of the same size (a picture of another
+  // size is ignored).
+  void Restore(const QImage& image, const Canvas& canvas);
   void SetRefreshCallback(std::function<void()> callback) { refresh_ = std::move(callback); }
 
   int ClientWidth() const override;
