@@ -66,6 +66,8 @@ namespace {
 __extension__ typedef __int128 Wide;
 
 constexpr int kCoordLimit = 1 << 24;
+// 100 dots per inch.
+constexpr int kDotsPerMeter = 3937;
 constexpr int kMaxPenWidth = 1 << 16;
 // Pen widths whose footprints are made with the panel.
 constexpr int kKeptFootprints = 16;
@@ -243,6 +245,11 @@ QtPanel::QtPanel(int width, int height)
       width_(image_.width()),
       height_(image_.height()) {
   image_.fill(Qt::white);
+  // A new image takes its resolution from the screen when there is one, and the saved bitmap
+  // records it; fixing it to Qt's value without a screen (100 dpi) makes the window's bitmaps
+  // byte for byte those of the headless runner.
+  image_.setDotsPerMeterX(kDotsPerMeter);
+  image_.setDotsPerMeterY(kDotsPerMeter);
   footprints_.resize(kKeptFootprints + 1);
   for (int w = 1; w <= kKeptFootprints; ++w) {
     MakeFootprint(w, footprints_[static_cast<std::size_t>(w)]);

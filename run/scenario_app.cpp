@@ -43,19 +43,19 @@ void ScenarioApp::RunScenarioFiles(int n, const std::string& scenarioFile,
                                    const std::string& settingsFile, const StepHook& hook) {
   ScenarioData loaded = ReadScenarioFile(scenarioFile);
   const ObserverSettings settings = ReadObserverSettings(settingsFile);
-  Adopt(std::move(loaded));
+  SetScenario(std::move(loaded));
   Replay(n, settings, hook);
 }
 
 void ScenarioApp::LoadScenario(const std::string& fileName) {
-  Adopt(ReadScenarioFile(fileName));
+  SetScenario(ReadScenarioFile(fileName));
 }
 
 void ScenarioApp::RunScenario(int scenarioNumber, const StepHook& hook) {
   Replay(scenarioNumber, ReadObserverSettings(), hook);
 }
 
-void ScenarioApp::Adopt(ScenarioData loaded) {
+void ScenarioApp::SetScenario(ScenarioData loaded) {
   data = std::move(loaded);
   ctx.t = 0.0;
   ctx.dt = data.dt;
@@ -94,59 +94,80 @@ void ScenarioApp::Save(int panel, const std::string& fileName) {
 }
 
 void ScenarioApp::Replay(int N, const ObserverSettings& settings, const StepHook& hook) {
+  BeginRun(N, settings);
+  while (HasNextStep()) {
+    const StepOutcome outcome = NextStep();
+    if (hook) {
+      hook(k, outcome);
+    }
+  }
+  EndRun();
+}
+
+void ScenarioApp::BeginRun(int N, const ObserverSettings& settings) {
+  if (inRun_) {
+    EndRun();
+  }
+  inRun_ = true;
+  runNumber_ = N;
   unsavedFiles.clear();
   // A log that cannot be opened loses its lines; the run goes on.
-  std::ofstream log(outputDir / "info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
-  log << "D\xE9"
-         "but"
-      << '\n';
+  log_.clear();
+  log_.open(outputDir / "info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+  log_ << "D\xE9"
+          "but"
+       << '\n';
 
   obs = observer(settings, ctx.inlierProbability);
   obs.Reset();
   k = 0;
   ctx.frames[9].Clear();
   ctx.frames[0].Clear();
+}
 
-  const Landmark landmark = ctx.landmark;
-  while (data.recordCount - 3 > k) {
-    k = k + 1;
-    ctx.t = ctx.t + ctx.dt;
-    ctx.showStep = continuous ? true : (k % 50 == 0 && k > 50);
-    const auto r = static_cast<std::size_t>(k);
-    const interval speed = interval(data.speed[r]) + interval(-kSpeedError, kSpeedError);
-    const interval heading = interval(data.heading[r]) + interval(-kHeadingError, kHeadingError);
-    const interval bearing = interval(data.bearing[r]) + interval(-kBearingError, kBearingError);
-    const StepOutcome outcome =
-        obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);
-    ctx.frames[9].DrawDisc(data.refX[r], data.refY[r], kReferenceRadius, kGrey, kGrey, 1);
-    if (ctx.showStep) {
-      log << "k = " << k << '\n';
-      for (std::size_t f : {std::size_t{0}, std::size_t{3}}) {
-        ctx.frames[f].DrawEllipse(data.refX[r], data.refY[r], data.ellipseA[r], data.ellipseB[r],
-                                  data.ellipseC[r], kBlack, kSolid, 1);
-      }
-      DrawVehicle(ctx.frames[0], landmark, data.posX[r], data.posY[r], data.heading[r], 1);
-      DrawVehicle(ctx.frames[3], landmark, data.posX[r], data.posY[r], data.heading[r], 2);
-      DrawVehicle(ctx.frames[9], landmark, data.posX[r], data.posY[r], data.heading[r], 1);
-      ctx.frames[0].Refresh();
-      ctx.frames[3].Refresh();
-      if (continuous) {
-        ctx.frames[0].Clear();
-      }
-      if (saveImages) {
-        Save(3, "scenario" + std::to_string(N) + "zoom" + std::to_string(k) + ".bmp");
-      }
+StepOutcome ScenarioApp::NextStep() {
+  k = k + 1;
+  ctx.t = ctx.t + ctx.dt;
+  ctx.showStep = continuous ? true : (k % 50 == 0 && k > 50);
+  const auto r = static_cast<std::size_t>(k);
+  const interval speed = interval(data.speed[r]) + interval(-kSpeedError, kSpeedError);
+  const interval heading = interval(data.heading[r]) + interval(-kHeadingError, kHeadingError);
+  const interval bearing = interval(data.bearing[r]) + interval(-kBearingError, kBearingError);
+  StepOutcome outcome = obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);
+  ctx.frames[9].DrawDisc(data.refX[r], data.refY[r], kReferenceRadius, kGrey, kGrey, 1);
+  if (ctx.showStep) {
+    log_ << "k = " << k << '\n';
+    const Landmark landmark = ctx.landmark;
+    for (std::size_t f : {std::size_t{0}, std::size_t{3}}) {
+      ctx.frames[f].DrawEllipse(data.refX[r], data.refY[r], data.ellipseA[r], data.ellipseB[r],
+                                data.ellipseC[r], kBlack, kSolid, 1);
     }
-    if (hook) {
-      hook(k, outcome);
+    DrawVehicle(ctx.frames[0], landmark, data.posX[r], data.posY[r], data.heading[r], 1);
+    DrawVehicle(ctx.frames[3], landmark, data.posX[r], data.posY[r], data.heading[r], 2);
+    DrawVehicle(ctx.frames[9], landmark, data.posX[r], data.posY[r], data.heading[r], 1);
+    ctx.frames[0].Refresh();
+    ctx.frames[3].Refresh();
+    if (continuous) {
+      ctx.frames[0].Clear();
+    }
+    if (saveImages) {
+      Save(3, "scenario" + std::to_string(runNumber_) + "zoom" + std::to_string(k) + ".bmp");
     }
   }
+  return outcome;
+}
 
-  Save(0, "scenario" + std::to_string(N) + "all50.bmp");
-  Save(9, "scenario" + std::to_string(N) + "all.bmp");
-  log << "k = " << k << '\n';
-  log << "t = " << ctx.t << '\n';
-  log << "dt = " << ctx.dt << '\n';
+void ScenarioApp::EndRun() {
+  if (!inRun_) {
+    return;
+  }
+  inRun_ = false;
+  Save(0, "scenario" + std::to_string(runNumber_) + "all50.bmp");
+  Save(9, "scenario" + std::to_string(runNumber_) + "all.bmp");
+  log_ << "k = " << k << '\n';
+  log_ << "t = " << ctx.t << '\n';
+  log_ << "dt = " << ctx.dt << '\n';
+  log_.close();
 }
 
 int ScenarioNumberOfFile(const std::filesystem::path& scenarioFile) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,21 @@ class ScenarioApp {
   // Replays the loaded scenario with a freshly read observer; throws InputError before starting
   // when the settings file is unusable.
   void RunScenario(int scenarioNumber, const StepHook& hook = {});
+  // The same with a scenario already read.
+  void SetScenario(ScenarioData loaded);
+
+  // The same replay one step at a time, so that a caller can pause between steps or end early.
+  // BeginRun opens the log, replaces and resets the observer and clears Image1 and Image10;
+  // scenarioNumber is N in the bitmap names. NextStep makes step k + 1, which only exists while
+  // HasNextStep(). EndRun saves the two final bitmaps and writes the closing lines of step k,
+  // wherever the run stopped. BeginRun, NextStep until the end, then EndRun is byte for byte
+  // RunScenario.
+  void BeginRun(int scenarioNumber, const ObserverSettings& settings);
+  bool HasNextStep() const { return data.recordCount - 3 > k; }
+  StepOutcome NextStep();
+  void EndRun();
+  // Between BeginRun and EndRun.
+  bool InRun() const { return inRun_; }
 
   // The check items "Continuous" and "Save images".
   bool continuous = true;
@@ -68,12 +84,14 @@ class ScenarioApp {
   std::vector<std::string> unsavedFiles;
 
  private:
-  void Adopt(ScenarioData loaded);
   void Replay(int scenarioNumber, const ObserverSettings& settings, const StepHook& hook);
   void Save(int panel, const std::string& fileName);
 
   std::array<Panel*, kFrameCount> panels_;
   std::string startupError_;
+  int runNumber_ = 0;
+  std::ofstream log_;
+  bool inRun_ = false;
   std::unique_ptr<Paver> paver_;
 };
 

@@ -7,7 +7,8 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev libcli11-dev libtbb-dev nlohmann-json3-dev
-  xvfb xauth git help2man
+  xvfb xauth git help2man xdotool x11-utils imagemagick
+  qt6-svg-dev
 )
 
 missing=()

@@ -1,8 +1,8 @@
 // The desktop program: one window, three scenario buttons.
 //
 // For unattended runs (the smoke test under a virtual display), ORDAVEX_AUTOCLICK=<n> clicks
-// "Scenario <n>" once the window is up, then quits; errors then go to the standard error stream
-// instead of message boxes, and the exit status is 1 if any was reported.
+// "Scenario <n>" once the window is up, then quits when the run has ended; errors then go to the
+// standard error stream instead of message boxes, and the exit status is 1 if any was reported.
 //
 // The command line is read before the application object exists, since that object needs a
 // display: --help and --version work on a machine without one.
@@ -186,8 +186,12 @@ int main(int argc, char** argv) {
     if (autoClick > 0) {
       QTimer::singleShot(0, &form, [&form, &failed, autoClick] {
         const std::array<QPushButton*, 3> buttons{form.Button1, form.Button2, form.Button3};
+        QObject::connect(&form.Controller(), &ordavex::RunController::RunEnded, &form,
+                         [&failed] { QCoreApplication::exit(failed ? 1 : 0); });
         Click(buttons[static_cast<std::size_t>(autoClick - 1)]);
-        QCoreApplication::exit(failed ? 1 : 0);
+        if (!form.Controller().Active()) {
+          QCoreApplication::exit(1);
+        }
       });
     }
     return app.exec();

@@ -1,20 +1,35 @@
 #include "window/main_window.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFont>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QStringList>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <clocale>
 #include <exception>
 
-#include "run/layout.h"
 #include "observer/input_error.h"
+#include "run/layout.h"
 
 namespace ordavex {
 
@@ -27,6 +42,8 @@ constexpr QRect kMemo1Geometry(920, 280, 281, 89);
 constexpr QRect kButton2Geometry(360, 40, 75, 25);
 constexpr QRect kButton3Geometry(360, 72, 75, 25);
 constexpr QRect kCheckListBox1Geometry(368, 112, 81, 97);
+// The reference components reach x = 1201 (Memo1) and y = 729 (Image_courbes).
+constexpr QSize kReferenceAreaSize(1201, 729);
 
 constexpr int kContinuousItem = 0;
 constexpr int kSaveImagesItem = 1;
@@ -55,6 +72,35 @@ QString ForDisplay(const std::string& text) {
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return shown;
+}
+
+QString SpeedName(int stepsPerSecond) {
+  if (stepsPerSecond == kFullSpeed) {
+    return QStringLiteral("As fast as possible");
+  }
+  return stepsPerSecond == 1 ? QStringLiteral("1 step per second")
+                             : QStringLiteral("%1 steps per second").arg(stepsPerSecond);
+}
+
+// The action, its shortcuts and its tooltip, which names the first shortcut.
+QAction* MakeAction(QObject* parent, const QString& text, const QString& tip,
+                    const QList<QKeySequence>& keys) {
+  auto* action = new QAction(text, parent);
+  action->setShortcuts(keys);
+  QString toolTip = tip;
+  if (!keys.isEmpty()) {
+    toolTip += QStringLiteral(" (%1)").arg(keys.first().toString(QKeySequence::NativeText));
+  }
+  action->setToolTip(toolTip);
+  action->setStatusTip(tip);
+  return action;
+}
+
+RunRequest ButtonRequest(int n) {
+  RunRequest request;
+  request.scenarioFile = "data" + std::to_string(n) + ".txt";
+  request.scenarioNumber = n;
+  return request;
 }
 
 }  // namespace
@@ -89,45 +135,52 @@ void Application::ShowError(const QString& message) {
   }
 }
 
-PanelView::PanelView(int width, int height, QWidget* parent)
-    : QWidget(parent), raster_(width, height) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  raster_.SetRefreshCallback([this] { repaint(); });
-}
-
-void PanelView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  const QRect area = event->rect();
-  painter.drawImage(area, raster_.Image(), area);
-}
-
-MemoSink::MemoSink(QPlainTextEdit* memo, std::string initialText)
-    : memo_(memo), text_(std::move(initialText)) {
-  memo_->setPlainText(ForDisplay(text_));
-}
-
-void MemoSink::SetText(const std::string& text) {
-  text_ = text;
-  memo_->setPlainText(ForDisplay(text_));
-}
-
-void MemoSink::Refresh() {
-  memo_->repaint();
-}
-
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), current_(ButtonRequest(1)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   QFont formFont(QStringLiteral("MS Sans Serif"));
   formFont.setStyleHint(QFont::SansSerif);
   formFont.setPixelSize(11);
   setFont(formFont);
-  setGeometry(kFormGeometry);
 
+  // Reads "observer.txt"; a problem with it is kept for ReportStartupError.
+  controller_ = std::make_unique<RunController>();
+
+  // Created with the form as parent, so that the form's font applies while it is built.
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));
-  setCentralWidget(client);
+  client->setFixedSize(kReferenceAreaSize);
+  BuildForm(client);
+  referenceArea_ = new QScrollArea(this);
+  referenceArea_->setObjectName(QStringLiteral("referenceArea"));
+  referenceArea_->setWidget(client);
+  referenceArea_->setFrameShape(QFrame::NoFrame);
+  setCentralWidget(referenceArea_);
+  BuildActions();
 
+  connect(controller_.get(), &RunController::PanelsRefreshed, this, &TForm1::ShowPanels);
+  connect(controller_.get(), &RunController::MemoRefreshed, this,
+          [this] { Memo1->setPlainText(ForDisplay(controller_->MemoText())); });
+  connect(controller_.get(), &RunController::StepFinished, this, &TForm1::UpdateStatus);
+  connect(controller_.get(), &RunController::StateChanged, this, [this] {
+    UpdateStatus();
+    UpdateActions();
+  });
+  connect(controller_.get(), &RunController::RunEnded, this, &TForm1::OnRunEnded);
+  Memo1->setPlainText(ForDisplay(controller_->MemoText()));
+  UpdateStatus();
+  UpdateActions();
+
+  // The restored window holds the whole reference area, at the reference position.
+  setGeometry(kFormGeometry);
+  resize(kReferenceAreaSize.width(), kReferenceAreaSize.height() + menuBar()->sizeHint().height() +
+                                         findChild<QToolBar*>()->sizeHint().height() +
+                                         statusBar()->sizeHint().height());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildForm(QWidget* client) {
   // Created in the form's declaration order, which is also the stacking order where panels
   // overlap (Image10 lies over parts of Image2 and Image5).
   Button1 = MakeButton(client, "Button1", "Scenario 1", kButton1Geometry);
@@ -177,20 +230,120 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-
-  memo_ = std::make_unique<MemoSink>(Memo1, "Memo1");
-  std::array<Panel*, kFrameCount> rasters{};
-  for (std::size_t i = 0; i < panels_.size(); ++i) {
-    rasters[i] = &panels_[i]->Raster();
-  }
-  // Reads "observer.txt"; a problem with it is kept for ReportStartupError.
-  app_ = std::make_unique<ScenarioApp>(rasters, memo_.get());
+  // The check items are read before every step, as the reference reads them.
+  connect(CheckListBox1, &QListWidget::itemChanged, this, &TForm1::OptionsChanged);
 }
 
-TForm1::~TForm1() = default;
+void TForm1::BuildActions() {
+  fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+  quitAction = MakeAction(this, QStringLiteral("&Quit"),
+                          QStringLiteral("Close the window; a run in progress ends first"),
+                          {QKeySequence(QKeySequence::Quit)});
+  connect(quitAction, &QAction::triggered, this, &QWidget::close);
+  fileMenu_->addAction(quitAction);
+
+  QMenu* runMenu = menuBar()->addMenu(QStringLiteral("&Run"));
+  const std::array<void (TForm1::*)(), 3> clicks{&TForm1::Button1Click, &TForm1::Button2Click,
+                                                 &TForm1::Button3Click};
+  for (int n = 1; n <= 3; ++n) {
+    QAction* action = MakeAction(
+        this, QStringLiteral("Scenario &%1").arg(n),
+        QStringLiteral("Replay \"data%1.txt\" of the working folder, as the button does").arg(n),
+        {QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + n))});
+    connect(action, &QAction::triggered, this, clicks[static_cast<std::size_t>(n - 1)]);
+    runMenu->addAction(action);
+    scenarioActions[static_cast<std::size_t>(n - 1)] = action;
+  }
+  runMenu->addSeparator();
+
+  playPauseAction =
+      MakeAction(this, QStringLiteral("&Play / Pause"),
+                 QStringLiteral("Pause the run, resume it, or replay the current scenario"),
+                 {QKeySequence(Qt::Key_Space)});
+  stepAction =
+      MakeAction(this, QStringLiteral("&Step"), QStringLiteral("Make one step, then pause"),
+                 {QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Period)});
+  stopAction = MakeAction(this, QStringLiteral("S&top"),
+                          QStringLiteral("End the run here: the log and the final bitmaps are "
+                                         "written"),
+                          {QKeySequence(Qt::Key_Escape)});
+  fasterAction = MakeAction(this, QStringLiteral("&Faster"), QStringLiteral("Play faster"),
+                            {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
+  slowerAction = MakeAction(this, QStringLiteral("S&lower"), QStringLiteral("Play slower"),
+                            {QKeySequence(Qt::Key_Minus)});
+  connect(playPauseAction, &QAction::triggered, this, &TForm1::PlayPause);
+  connect(stepAction, &QAction::triggered, this, &TForm1::StepOnce);
+  connect(stopAction, &QAction::triggered, this, &TForm1::StopRun);
+  for (QAction* action : {playPauseAction, stepAction, stopAction, fasterAction, slowerAction}) {
+    // Whatever has the keyboard focus: a focused button of the form does not take Space.
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+  runMenu->addAction(playPauseAction);
+  runMenu->addAction(stepAction);
+  runMenu->addAction(stopAction);
+
+  QMenu* speedMenu = runMenu->addMenu(QStringLiteral("Sp&eed"));
+  speedMenu->addAction(fasterAction);
+  speedMenu->addAction(slowerAction);
+  speedMenu->addSeparator();
+  speedGroup_ = new QActionGroup(this);
+  speedBox_ = new QComboBox(this);
+  speedBox_->setObjectName(QStringLiteral("speedBox"));
+  speedBox_->setToolTip(
+      QStringLiteral("Playback speed: at a watchable speed every step is "
+                     "painted (Faster: +, Slower: -)"));
+  speedBox_->setFocusPolicy(Qt::NoFocus);
+  for (int speed : kSpeeds) {
+    QAction* action = speedMenu->addAction(SpeedName(speed));
+    action->setCheckable(true);
+    action->setData(speed);
+    action->setChecked(speed == kFullSpeed);
+    speedGroup_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, speed] { SetSpeed(speed); });
+    speedBox_->addItem(SpeedName(speed), speed);
+  }
+  speedBox_->setCurrentIndex(static_cast<int>(kSpeeds.size()) - 1);
+  connect(speedBox_, &QComboBox::activated, this,
+          [this](int index) { SetSpeed(speedBox_->itemData(index).toInt()); });
+  const auto shift = [this](int by) {
+    const int index =
+        std::clamp(speedBox_->currentIndex() + by, 0, static_cast<int>(kSpeeds.size()) - 1);
+    SetSpeed(kSpeeds[static_cast<std::size_t>(index)]);
+  };
+  connect(fasterAction, &QAction::triggered, this, [shift] { shift(1); });
+  connect(slowerAction, &QAction::triggered, this, [shift] { shift(-1); });
+
+  QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+  shortcutsAction = MakeAction(this, QStringLiteral("&Keyboard shortcuts"),
+                               QStringLiteral("List the keyboard shortcuts"),
+                               {QKeySequence(QKeySequence::HelpContents)});
+  connect(shortcutsAction, &QAction::triggered, this, &TForm1::ShowShortcuts);
+  helpMenu->addAction(shortcutsAction);
+
+  QToolBar* toolBar = addToolBar(QStringLiteral("Playback"));
+  toolBar->setObjectName(QStringLiteral("playbackToolBar"));
+  toolBar->setMovable(false);
+  toolBar->addAction(playPauseAction);
+  toolBar->addAction(stepAction);
+  toolBar->addAction(stopAction);
+  toolBar->addSeparator();
+  toolBar->addWidget(speedBox_);
+
+  stepLabel_ = new QLabel(this);
+  stepLabel_->setObjectName(QStringLiteral("stepLabel"));
+  stateLabel_ = new QLabel(this);
+  stateLabel_->setObjectName(QStringLiteral("stateLabel"));
+  outputLabel_ = new QLabel(this);
+  outputLabel_->setObjectName(QStringLiteral("outputLabel"));
+  statusBar()->addWidget(stepLabel_, 1);
+  statusBar()->addWidget(stateLabel_);
+  statusBar()->addPermanentWidget(outputLabel_);
+  outputLabel_->setText(QStringLiteral("Outputs in %1").arg(QDir::currentPath()));
+}
 
 QString TForm1::StartupError() const {
-  return QString::fromStdString(app_->StartupError());
+  return QString::fromStdString(controller_->StartupError());
 }
 
 void TForm1::ReportStartupError() {
@@ -219,27 +372,182 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::RunCommand(int n) {
-  // The options cannot change during a run (it does not return to the event loop), so reading
-  // them once here is the same as reading them at every step.
-  app_->continuous = IsChecked(CheckListBox1, kContinuousItem);
-  app_->saveImages = IsChecked(CheckListBox1, kSaveImagesItem);
+  StartRun(ButtonRequest(n));
+}
+
+bool TForm1::StartRun(RunRequest request) {
+  OptionsChanged();
   try {
-    // Synchronous: the panels repaint themselves at the run's explicit refreshes.
-    app_->RunScenarioCommand(n);
-    if (!app_->unsavedFiles.empty()) {
-      QStringList names;
-      for (const std::string& name : app_->unsavedFiles) {
-        names << QString::fromStdString(name);
-      }
-      ShowError(QStringLiteral("Could not write the bitmap file(s) ") +
-                names.join(QStringLiteral(", ")));
-    }
+    controller_->Start(request);
   } catch (const InputError& e) {
     // Raised before anything changed: the window keeps the previous run's state.
     ShowError(QString::fromStdString(e.what()));
+    return false;
   } catch (const std::exception& e) {
     ShowError(QString::fromLocal8Bit(e.what()));
+    return false;
   }
+  request.pauseAtStep = 0;
+  current_ = request;
+  return true;
+}
+
+void TForm1::PlayPause() {
+  switch (controller_->State()) {
+    case RunState::kRunning:
+      controller_->Pause();
+      break;
+    case RunState::kPaused:
+      controller_->Resume();
+      break;
+    default:
+      StartRun(current_);
+      break;
+  }
+}
+
+void TForm1::StepOnce() {
+  if (controller_->Active()) {
+    controller_->Step();
+    return;
+  }
+  RunRequest request = current_;
+  request.pauseAtStep = 1;
+  StartRun(request);
+}
+
+void TForm1::StopRun() {
+  controller_->Stop();
+}
+
+void TForm1::SetSpeed(int stepsPerSecond) {
+  controller_->SetSpeed(stepsPerSecond);
+  for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
+    if (kSpeeds[i] == stepsPerSecond) {
+      speedBox_->setCurrentIndex(static_cast<int>(i));
+    }
+  }
+  for (QAction* action : speedGroup_->actions()) {
+    action->setChecked(action->data().toInt() == stepsPerSecond);
+  }
+}
+
+void TForm1::OptionsChanged() {
+  controller_->SetOptions(IsChecked(CheckListBox1, kContinuousItem),
+                          IsChecked(CheckListBox1, kSaveImagesItem));
+}
+
+void TForm1::ShowPanels(std::uint32_t panels) {
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    if ((panels >> i) & 1U) {
+      panels_[i]->SetImage(controller_->Image(i));
+    }
+  }
+}
+
+QString TForm1::StatusText() const {
+  return stepLabel_->text() + QStringLiteral(" | ") + stateLabel_->text();
+}
+
+void TForm1::UpdateStatus() {
+  const StepRecord& step = controller_->LastStep();
+  const RunState state = controller_->State();
+  if (state == RunState::kIdle) {
+    stepLabel_->setText(QStringLiteral("No run yet"));
+  } else {
+    QString truth = QStringLiteral("no estimate");
+    if (step.HasEstimate()) {
+      truth = step.Contains() ? QStringLiteral("true position inside")
+                              : QStringLiteral("true position outside");
+    }
+    stepLabel_->setText(QStringLiteral("Step %1 of %2 | t = %3 | bk = %4 | %5")
+                            .arg(step.k)
+                            .arg(step.total)
+                            .arg(step.t, 0, 'g', 6)
+                            .arg(step.bk, 0, 'g', 6)
+                            .arg(truth));
+  }
+  QString stateText = RunStateName(state);
+  if (state == RunState::kStopped || state == RunState::kPaused) {
+    stateText += QStringLiteral(" at step %1").arg(step.k);
+  }
+  const QString scenario = QString::fromStdString(controller_->Request().scenarioFile);
+  if (!scenario.isEmpty()) {
+    stateText += QStringLiteral(" (%1)").arg(scenario);
+  }
+  stateLabel_->setText(stateText);
+}
+
+void TForm1::UpdateActions() {
+  const RunState state = controller_->State();
+  playPauseAction->setIconText(state == RunState::kRunning ? QStringLiteral("Pause")
+                                                           : QStringLiteral("Play"));
+  stopAction->setEnabled(controller_->Active());
+}
+
+void TForm1::OnRunEnded(const QStringList& unsavedFiles, const QString& error) {
+  UpdateStatus();
+  UpdateActions();
+  if (!unsavedFiles.empty()) {
+    ShowError(QStringLiteral("Could not write the bitmap file(s) ") +
+              unsavedFiles.join(QStringLiteral(", ")));
+  }
+  if (!error.isEmpty()) {
+    ShowError(error);
+  }
+}
+
+void TForm1::ShowShortcuts() {
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("shortcutsDialog"));
+  dialog->setWindowTitle(QStringLiteral("Keyboard shortcuts"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* table = new QTableWidget(dialog);
+  table->setObjectName(QStringLiteral("shortcutsTable"));
+  table->setColumnCount(2);
+  table->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Keys")});
+  table->verticalHeader()->hide();
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QList<QAction*> listed;
+  const std::function<void(QMenu*, const QString&)> collect = [&](QMenu* menu,
+                                                                  const QString& path) {
+    for (QAction* action : menu->actions()) {
+      const QString name = path + QStringLiteral(" \u2192 ") + action->text().remove('&');
+      if (action->menu() != nullptr) {
+        collect(action->menu(), name);
+      } else if (!action->shortcuts().isEmpty() && !listed.contains(action)) {
+        listed << action;
+        QStringList keys;
+        for (const QKeySequence& key : action->shortcuts()) {
+          keys << key.toString(QKeySequence::NativeText);
+        }
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(name));
+        table->setItem(row, 1, new QTableWidgetItem(keys.join(QStringLiteral(", "))));
+      }
+    }
+  };
+  for (QAction* top : menuBar()->actions()) {
+    if (top->menu() != nullptr) {
+      collect(top->menu(), top->text().remove('&'));
+    }
+  }
+  table->resizeColumnsToContents();
+  table->horizontalHeader()->setStretchLastSection(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(table);
+  layout->addWidget(buttons);
+  dialog->resize(520, 420);
+  dialog->show();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A run in progress ends here, its log and final bitmaps written.
+  controller_->Stop();
+  event->accept();
 }
 
 }  // namespace ordavex

@@ -9,14 +9,20 @@
 #include <memory>
 #include <string>
 
-#include "run/qt_panel.h"
-#include "run/scenario_app.h"
 #include "observer/context.h"
+#include "run/run_controller.h"
+#include "window/panel_view.h"
 
+class QAction;
+class QActionGroup;
+class QCloseEvent;
+class QComboBox;
+class QLabel;
 class QListWidget;
-class QPaintEvent;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace ordavex {
 
@@ -44,41 +50,13 @@ class Application : public QApplication {
   ErrorDisplay errorDisplay_;
 };
 
-// A picture panel on screen: owns the raster the estimator draws into and paints it. A refresh of
-// the raster repaints the widget at once, since a run does not return to the event loop.
-class PanelView : public QWidget {
-  Q_OBJECT
- public:
-  PanelView(int width, int height, QWidget* parent);
+// The playback speeds offered, in steps per second; the last is kFullSpeed.
+inline constexpr std::array<int, 7> kSpeeds{1, 2, 5, 10, 25, 50, kFullSpeed};
 
-  QtPanel& Raster() { return raster_; }
-  const QtPanel& Raster() const { return raster_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QtPanel raster_;
-};
-
-// The memo as the report's destination. Text() gives back exactly what was last set, so the
-// report's read-append-write cycle is exact; the display shows the "\r\n" breaks as plain lines.
-class MemoSink final : public ReportSink {
- public:
-  MemoSink(QPlainTextEdit* memo, std::string initialText);
-
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& text) override;
-  void Refresh() override;
-
- private:
-  QPlainTextEdit* memo_;
-  std::string text_;
-};
-
-// The main window: eleven picture panels, the memo, the three scenario buttons and the two
-// display options, wired to the application state. Each button replays its scenario to the end
-// inside its click handler.
+// The main window: the reference form (eleven picture panels, the memo, the three scenario
+// buttons and the two display options, at their reference places in a scrollable area), and
+// around it a menu bar, a tool bar and a status bar that control the run. Runs go through a
+// RunController, off the GUI thread.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -95,9 +73,17 @@ class TForm1 : public QMainWindow {
 
   // Image1 .. Image10, then Image_courbes.
   const std::array<PanelView*, kFrameCount>& Panels() const { return panels_; }
-  const ScenarioApp& App() const { return *app_; }
+  RunController& Controller() { return *controller_; }
+  const RunController& Controller() const { return *controller_; }
+  const ScenarioApp& App() const { return controller_->App(); }
   // Paving threads of the replays (< 1: all cores); the results do not depend on it.
-  void SetThreads(int threads) { app_->SetThreads(threads); }
+  void SetThreads(int threads) { controller_->SetThreads(threads); }
+  // One of kSpeeds.
+  void SetSpeed(int stepsPerSecond);
+  // The status bar's fields: the step, the time, bk, the true position, the run's state.
+  QString StatusText() const;
+  // The scrollable area that holds the reference form.
+  QScrollArea* ReferenceArea() const { return referenceArea_; }
 
   // The form's components, named as the test and the user see them.
   QPushButton* Button1 = nullptr;
@@ -117,18 +103,55 @@ class TForm1 : public QMainWindow {
   QPushButton* Button3 = nullptr;
   QListWidget* CheckListBox1 = nullptr;
 
+  // The playback commands, as the menus, the tool bar and the shortcuts reach them.
+  QAction* playPauseAction = nullptr;
+  QAction* stepAction = nullptr;
+  QAction* stopAction = nullptr;
+  QAction* fasterAction = nullptr;
+  QAction* slowerAction = nullptr;
+  std::array<QAction*, 3> scenarioActions{};
+  QAction* shortcutsAction = nullptr;
+  QAction* quitAction = nullptr;
+
  public slots:
   void Button1Click();
   void Button2Click();
   void Button3Click();
 
+  // Pauses a running run, resumes a paused one, or replays the current scenario.
+  void PlayPause();
+  // One step then pause; starts a paused run of the current scenario when none is in progress.
+  void StepOnce();
+  void StopRun();
+  void ShowShortcuts();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void BuildForm(QWidget* client);
+  void BuildActions();
   void RunCommand(int n);
+  // Starts the run; false (and the error shown) when a file is unusable.
+  bool StartRun(RunRequest request);
+  void ShowPanels(std::uint32_t panels);
+  void UpdateStatus();
+  void UpdateActions();
+  void OptionsChanged();
+  void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
 
   std::array<PanelView*, kFrameCount> panels_{};
-  std::unique_ptr<MemoSink> memo_;
-  std::unique_ptr<ScenarioApp> app_;
+  std::unique_ptr<RunController> controller_;
   ErrorDisplay errorDisplay_;
+  QScrollArea* referenceArea_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QComboBox* speedBox_ = nullptr;
+  QActionGroup* speedGroup_ = nullptr;
+  QLabel* stepLabel_ = nullptr;
+  QLabel* stateLabel_ = nullptr;
+  QLabel* outputLabel_ = nullptr;
+  // What Play and Step replay when no run is in progress: scenario 1 until another is chosen.
+  RunRequest current_;
 };
 
 }  // namespace ordavex

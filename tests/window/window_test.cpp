@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRect>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,74 +19,25 @@
 #include <string>
 #include <vector>
 
-#include "window/main_window.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/window/window_fixture.h"
 
 namespace {
 
 using ordavex::PanelView;
 using ordavex::TForm1;
+using ordavex::testing::AllWhite;
+using ordavex::testing::Fixture;
+using ordavex::testing::Grab;
+using ordavex::testing::kFixtureSteps;
+using ordavex::testing::Rgb;
 using ordavex::testing::ScratchDir;
+using ordavex::testing::WindowTest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
-
-// Twelve records of a vehicle driving along the x axis, and settings whose prior box holds it.
-std::string Fixture(const std::string& name) {
-  return ScratchDir::Read(fs::path(ORDAVEX_WINDOW_FIXTURE_DIR) / name);
-}
-
-// The fixture has 12 records, so a run makes the steps k = 1 to 9.
-constexpr int kFixtureSteps = 9;
-
-QImage Rgb(const QImage& image) {
-  return image.convertToFormat(QImage::Format_RGB32);
-}
-
-bool AllWhite(const QImage& image) {
-  const QImage rgb = Rgb(image);
-  for (int y = 0; y < rgb.height(); ++y) {
-    for (int x = 0; x < rgb.width(); ++x) {
-      if (rgb.pixel(x, y) != qRgb(255, 255, 255)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-QImage Grab(QWidget* widget) {
-  return Rgb(widget->grab().toImage());
-}
-
-// A window in a scratch working folder holding the fixture scenario and settings; errors are
-// collected instead of shown in message boxes.
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    scratch_.Write("data1.txt", Fixture("data1.txt"));
-    scratch_.Write("observer.txt", Fixture("observer.txt"));
-  }
-
-  std::unique_ptr<TForm1> MakeForm() {
-    auto form = std::make_unique<TForm1>();
-    form->SetErrorDisplay([this](const QString& m) { errors_.push_back(m.toStdString()); });
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return form;
-  }
-
-  bool Exists(const std::string& name) const { return fs::exists(scratch_.Path() / name); }
-  std::string Read(const std::string& name) const {
-    return ScratchDir::Read(scratch_.Path() / name);
-  }
-
-  ScratchDir scratch_;
-  std::vector<std::string> errors_;
-};
 
 TEST_F(WindowTest, StartsWithTheReferenceStateAndBlankPanels) {
   auto form = MakeForm();
@@ -130,7 +83,11 @@ TEST_P(PlacementTest, ComponentSitsAtTheReferencePlace) {
 
   EXPECT_EQ(widget->geometry(), c.geometry);
   if (auto* panel = qobject_cast<PanelView*>(widget)) {
-    EXPECT_EQ(panel->Raster().Image().size(), c.geometry.size());
+    const auto i = static_cast<std::size_t>(
+        std::find(form->Panels().begin(), form->Panels().end(), panel) - form->Panels().begin());
+    ASSERT_LT(i, form->Panels().size());
+    EXPECT_EQ(form->Controller().Raster(i).Image().size(), c.geometry.size());
+    EXPECT_EQ(panel->Image().size(), c.geometry.size());
   }
 }
 
@@ -179,7 +136,7 @@ TEST_F(WindowTest, StartupWithGoodSettingsReportsNothing) {
 
 TEST_F(WindowTest, ClickReplaysTheScenarioIntoLogBitmapsMemoAndPanels) {
   auto form = MakeForm();
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ClickAndWait(*form, form->Button1);
 
   EXPECT_THAT(errors_, IsEmpty());
   const std::string log = Read("info.txt");
@@ -197,13 +154,21 @@ TEST_F(WindowTest, ClickReplaysTheScenarioIntoLogBitmapsMemoAndPanels) {
   EXPECT_FALSE(shown.contains('\r')) << shown.toStdString();
 
   EXPECT_FALSE(AllWhite(Grab(form->Image10)));
-  // Every panel shows exactly its picture.
-  for (PanelView* panel : form->Panels()) {
-    EXPECT_EQ(Grab(panel), Rgb(panel->Raster().Image())) << panel->objectName().toStdString();
+  // Every panel shows exactly the picture of its latest refresh. Image1 is cleared after its
+  // refresh in "Continuous" mode, so only its raster ends up white.
+  for (std::size_t i = 0; i < form->Panels().size(); ++i) {
+    PanelView* panel = form->Panels()[i];
+    EXPECT_EQ(Grab(panel), Rgb(panel->Image())) << panel->objectName().toStdString();
+    if (i != 0) {
+      EXPECT_EQ(panel->Image(), form->Controller().Raster(i).Image())
+          << panel->objectName().toStdString();
+    }
   }
+  EXPECT_FALSE(AllWhite(Grab(form->Image1)));
+  EXPECT_TRUE(AllWhite(form->Controller().Raster(0).Image()));
 }
 
-TEST_F(WindowTest, PanelsAndMemoRepaintDuringTheRunWithoutTheEventLoop) {
+TEST_F(WindowTest, AtAWatchableSpeedEveryStepIsPaintedWhileTheWindowAnswers) {
   auto form = MakeForm();
   struct PaintCounter : QObject {
     int paints = 0;
@@ -218,12 +183,23 @@ TEST_F(WindowTest, PanelsAndMemoRepaintDuringTheRunWithoutTheEventLoop) {
   PaintCounter report;
   form->Image10->installEventFilter(&vehicle);
   form->Memo1->viewport()->installEventFilter(&report);
+  form->SetSpeed(10);
+  // The event loop goes on during the run: a timer fires while it is still running.
+  int ticksWhileRunning = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (form->Controller().State() == ordavex::RunState::kRunning) {
+      ++ticksWhileRunning;
+    }
+  });
+  timer.start(50);
 
-  // click() runs the handler without returning to the event loop, as a real click does; only
-  // immediate repaints reach the screen meanwhile.
-  form->Button1->click();
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  EXPECT_EQ(form->Controller().State(), ordavex::RunState::kRunning);
+  ASSERT_TRUE(form->Controller().WaitUntilIdle(60000));
 
   EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_GE(ticksWhileRunning, 3);
   // Each step draws the vehicle into Image10 and reports into the memo, each with a refresh.
   EXPECT_GE(vehicle.paints, kFixtureSteps);
   EXPECT_GE(report.paints, kFixtureSteps);
@@ -233,7 +209,7 @@ TEST_F(WindowTest, BitmapThatCannotBeWrittenIsReportedAfterTheRun) {
   // A folder in the way of the overview bitmap.
   fs::create_directory(scratch_.Path() / "scenario1all.bmp");
   auto form = MakeForm();
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ClickAndWait(*form, form->Button1);
 
   EXPECT_THAT(errors_, ElementsAre(HasSubstr("scenario1all.bmp")));
   EXPECT_THAT(Read("info.txt"), HasSubstr("\ndt = 0.1\n"));
@@ -250,7 +226,7 @@ TEST_P(ButtonTest, ButtonReplaysItsOwnScenarioFile) {
   auto form = MakeForm();
   const std::array<QPushButton*, 3> buttons{form->Button1, form->Button2, form->Button3};
 
-  QTest::mouseClick(buttons[static_cast<std::size_t>(n - 1)], Qt::LeftButton);
+  ClickAndWait(*form, buttons[static_cast<std::size_t>(n - 1)]);
 
   EXPECT_THAT(errors_, IsEmpty());
   for (int other = 1; other <= 3; ++other) {
@@ -282,7 +258,7 @@ TEST_P(OptionsTest, CheckItemsChooseWhatTheRunShowsAndSaves) {
   form->CheckListBox1->item(0)->setCheckState(c.continuous ? Qt::Checked : Qt::Unchecked);
   form->CheckListBox1->item(1)->setCheckState(c.saveImages ? Qt::Checked : Qt::Unchecked);
 
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ClickAndWait(*form, form->Button1);
 
   EXPECT_THAT(errors_, IsEmpty());
   // Without "Continuous" the first shown step would be 100, beyond the fixture's nine.
@@ -315,14 +291,14 @@ class BrokenInputTest : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(BrokenInputTest, ErrorIsShownAndThePreviousRunStays) {
   const BrokenInputCase& c = GetParam();
   auto form = MakeForm();
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ClickAndWait(*form, form->Button1);
   ASSERT_THAT(errors_, IsEmpty());
   const std::string report = form->App().ctx.memo->Text();
   const QString shown = form->Memo1->toPlainText();
   const std::string log = Read("info.txt");
   std::vector<QImage> pictures;
   for (PanelView* panel : form->Panels()) {
-    pictures.push_back(panel->Raster().Image().copy());
+    pictures.push_back(panel->Image().copy());
   }
 
   if (c.contents) {
@@ -333,12 +309,13 @@ TEST_P(BrokenInputTest, ErrorIsShownAndThePreviousRunStays) {
   const std::array<QPushButton*, 3> buttons{form->Button1, form->Button2, form->Button3};
   QTest::mouseClick(buttons[static_cast<std::size_t>(c.button - 1)], Qt::LeftButton);
 
+  EXPECT_FALSE(form->Controller().Active());
   EXPECT_THAT(errors_, ElementsAre(HasSubstr(c.file)));
   EXPECT_EQ(form->App().ctx.memo->Text(), report);
   EXPECT_EQ(form->Memo1->toPlainText(), shown);
   EXPECT_EQ(Read("info.txt"), log);
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    EXPECT_EQ(form->Panels()[i]->Raster().Image(), pictures[i])
+    EXPECT_EQ(form->Panels()[i]->Image(), pictures[i])
         << form->Panels()[i]->objectName().toStdString();
   }
 }
