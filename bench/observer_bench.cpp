@@ -8,11 +8,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "observer/contractor.h"
+#include "observer/paving.h"
 #include "run/layout.h"
 #include "run/qt_panel.h"
 #include "run/scenario_app.h"
-#include "observer/contractor.h"
-#include "observer/paving.h"
 #include "tests/support/allocation_counter.h"
 
 namespace ordavex {
@@ -60,14 +60,14 @@ class Workspace {
 
 struct StopReplay {};
 
-// The observer and the box it paves at step kCaptureStep + 1, built as the step builds them.
+// The observer and the box it paves at step `step` + 1, built as the step builds them.
 struct Captured {
   observer obs;
   box X;
   ScenarioContext ctx;
 };
 
-Captured Capture(int m, int q) {
+Captured Capture(int m, int q, int step = kCaptureStep) {
   Workspace workspace(m, q, -1);
   std::array<Panel*, kFrameCount> none{};
   ScenarioApp app(none, nullptr);
@@ -75,14 +75,14 @@ Captured Capture(int m, int q) {
   Captured c;
   try {
     app.RunScenarioCommand(1, [&](int k, const StepOutcome&) {
-      if (k == kCaptureStep)
+      if (k == step)
         throw StopReplay{};
     });
   } catch (const StopReplay&) {
   }
   c.obs = app.obs;
   c.ctx = app.ctx;
-  const auto r = static_cast<std::size_t>(kCaptureStep + 1);
+  const auto r = static_cast<std::size_t>(step + 1);
   const ScenarioData& d = app.data;
   observer& o = c.obs;
   o.PushWindows(d.u1[r], d.u2[r], interval(d.bearing[r]) + interval(-0.02, 0.02), 0);
@@ -148,23 +148,33 @@ void BM_ContractMeasurements(benchmark::State& state) {
 }
 BENCHMARK(BM_ContractMeasurements)->Arg(10)->Arg(20)->Arg(40);
 
+// One paving of the captured state with a window of m, q tolerated outliers and a budget.
 void BM_Pave(benchmark::State& state) {
-  const int limit = static_cast<int>(state.range(0));
-  const int threads = static_cast<int>(state.range(1));
-  Captured c = Capture(20, 8);
+  const int m = static_cast<int>(state.range(0));
+  const int q = static_cast<int>(state.range(1));
+  const int limit = static_cast<int>(state.range(2));
+  const int threads = static_cast<int>(state.range(3));
+  // Scenario 1 has more than 4 outliers in some window of 16 from step 27 on: capture that
+  // setting early.
+  Captured c = Capture(m, q, m == 16 && q == 4 ? 24 : kCaptureStep);
   Paver paver(threads);
   for (auto _ : state) {
     benchmark::DoNotOptimize(paver.Pave(c.obs, c.ctx, c.X, limit));
   }
   state.counters["threads"] = paver.Threads();
+  state.counters["boxes"] = paver.LastCounts().bisections * 2 + 1;
 }
 BENCHMARK(BM_Pave)
-    ->ArgNames({"limit", "threads"})
-    ->Args({50, 1})
-    ->Args({200, 1})
-    ->Args({200, 2})
-    ->Args({200, 4})
-    ->Args({200, 0})
+    ->ArgNames({"m", "q", "limit", "threads"})
+    ->Args({20, 8, 50, 1})
+    ->Args({20, 8, 200, 1})
+    ->Args({20, 8, 200, 2})
+    ->Args({20, 8, 200, 4})
+    ->Args({20, 8, 200, 0})
+    ->Args({16, 4, 40, 1})
+    ->Args({16, 4, 40, 8})
+    ->Args({16, 4, 200, 1})
+    ->Args({16, 4, 200, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

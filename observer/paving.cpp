@@ -1,10 +1,12 @@
 #include "observer/paving.h"
 
-#include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/info.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <atomic>
 
 #include "observer/observer.h"
 
@@ -31,12 +33,173 @@ int ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmar
 
 }  // namespace
 
-// The worker pool and one contraction workspace per worker.
+// The parallel paving. The one-by-one loop takes the boxes from a first-in first-out queue: the
+// j-th non-empty box (j = 0, 1, ...) is bisected while j <= bisectionLimit, and its halves take
+// queue positions 2j + 1 and 2j + 2; every later non-empty box is kept. Here each box is a node
+// contracted by a task as soon as it exists, and one scanner at a time (whichever thread holds
+// `scanning`) walks the contracted nodes in queue order and takes the same decisions, so the
+// result does not depend on the threads. A contracted box need not wait for the scanner when it
+// is surely bisected: its rank j is at most its index in the complete binary tree of halves
+// (empty boxes only lower it), so a node whose tree index is at most bisectionLimit is bisected
+// by the task that contracted it, and its halves are contracted at once. The calling thread
+// draws the kept boxes afterwards, in queue order.
 struct Paver::Parallel {
-  explicit Parallel(int threads) : arena(threads) {}
-  tbb::task_arena arena;
+  explicit Parallel(int threads) : arenas(static_cast<std::size_t>(threads) + 1) {}
+
+  struct Node {
+    box b;
+    int calls = 0;
+    // Index in the complete binary tree of halves, capped at bisectionLimit + 1.
+    long treeIndex = 0;
+    // Node of the lower half (the upper one follows it), or -1 while the node is not bisected.
+    int lower = -1;
+  };
+
+  // An arena of the given concurrency, made at first use.
+  tbb::task_arena& Arena(int threads) {
+    std::unique_ptr<tbb::task_arena>& slot = arenas[static_cast<std::size_t>(threads)];
+    if (slot == nullptr) {
+      slot = std::make_unique<tbb::task_arena>(threads);
+    }
+    return *slot;
+  }
+
+  std::vector<std::unique_ptr<tbb::task_arena>> arenas;
   tbb::enumerable_thread_specific<ContractWorkspace> workspaces;
+
+  // The state of one paving; the arrays keep their size between pavings.
+  std::vector<Node> nodes;
+  std::unique_ptr<std::atomic<bool>[]> contracted;
+  std::size_t capacity = 0;
+  std::atomic<int> nodeCount{0};
+  // Written by the scanner only.
+  std::vector<int> order;  // the node at each queue position
+  std::size_t head = 0;    // the first queue position not yet decided
+  int counter = 0;
+  int contractions = 0;
+  std::vector<int> keptNodes;
+  std::atomic<bool> scanning{false};
 };
+
+template <class Rounding>
+box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& X0,
+                          int bisectionLimit, int threads) {
+  Parallel& P = *parallel_;
+  const auto most = 1 + 2 * static_cast<std::size_t>(bisectionLimit) + 2;
+  if (P.capacity < most) {
+    P.nodes.resize(most);
+    P.contracted = std::make_unique<std::atomic<bool>[]>(most);
+    P.capacity = most;
+    P.order.reserve(most);
+    P.keptNodes.reserve(most);
+  }
+  P.order.clear();
+  P.keptNodes.clear();
+  P.head = 0;
+  P.counter = 0;
+  P.contractions = 0;
+  P.nodeCount.store(1);
+  P.nodes[0].b = X0;
+  P.nodes[0].treeIndex = 0;
+  P.nodes[0].lower = -1;
+  P.contracted[0].store(false);
+  P.order.push_back(0);
+  // The tasks and the scanner, with what they share.
+  struct Job {
+    Parallel& P;
+    const observer& obs;
+    double dt;
+    Landmark landmark;
+    long limit;
+    tbb::task_group group;
+
+    static std::size_t At(int n) { return static_cast<std::size_t>(n); }
+
+    void Contract(int n) {
+      Parallel::Node& node = P.nodes[At(n)];
+      node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, P.workspaces.local());
+      if (!IsEmpty(node.b) && node.treeIndex <= limit) {
+        Split(n);
+      }
+      P.contracted[At(n)].store(true);
+      Scan();
+    }
+
+    // Splits node n into two fresh nodes and starts their contraction.
+    void Split(int n) {
+      Parallel::Node& parent = P.nodes[At(n)];
+      const int first = P.nodeCount.fetch_add(2);
+      for (int half = 0; half < 2; ++half) {
+        Parallel::Node& child = P.nodes[At(first + half)];
+        child.treeIndex = std::min(2 * parent.treeIndex + 1 + half, limit + 1);
+        child.lower = -1;
+        P.contracted[At(first + half)].store(false);
+      }
+      Bisect(parent.b, P.nodes[At(first)].b, P.nodes[At(first + 1)].b);
+      parent.lower = first;
+      group.run([this, first] { Contract(first); });
+      group.run([this, first] { Contract(first + 1); });
+    }
+
+    // Takes the decisions of the contracted nodes at the head of the queue, in queue order.
+    void Scan() {
+      for (;;) {
+        if (P.scanning.exchange(true)) {
+          return;  // the scanning thread sees this node, or scans again (below)
+        }
+        int waiting = -1;
+        while (P.head < P.order.size()) {
+          const int n = P.order[P.head];
+          if (!P.contracted[At(n)].load()) {
+            waiting = n;
+            break;
+          }
+          ++P.head;
+          Parallel::Node& node = P.nodes[At(n)];
+          P.contractions += node.calls;
+          if (IsEmpty(node.b)) {
+            continue;
+          }
+          if (P.counter <= limit) {
+            if (node.lower < 0) {
+              Split(n);
+            }
+            ++P.counter;
+            P.order.push_back(node.lower);
+            P.order.push_back(node.lower + 1);
+            continue;
+          }
+          P.keptNodes.push_back(n);
+        }
+        P.scanning.store(false);
+        // The node waited for may have been contracted while the flag was still held, its
+        // thread then leaving the scan to this one.
+        if (waiting < 0 || !P.contracted[At(waiting)].load()) {
+          return;
+        }
+      }
+    }
+  };
+  Job job{P, obs, ctx.dt, ctx.landmark, bisectionLimit, {}};
+  P.Arena(threads).execute([&job] {
+    job.group.run([&job] { job.Contract(0); });
+    job.group.wait();
+  });
+
+  counts_.contractions = P.contractions;
+  counts_.bisections = P.counter;
+  kept_.clear();
+  for (int n : P.keptNodes) {
+    const box& b = P.nodes[static_cast<std::size_t>(n)].b;
+    if (ctx.showStep) {
+      ctx.frames[0].DrawBox(b, kSilver, kGrey, kSolid, 1);
+      ctx.frames[3].DrawBox(b, kSilver, kGrey, kSolid, 1);
+    }
+    kept_.push_back(b);
+  }
+  counts_.kept = static_cast<int>(kept_.size());
+  return Hull(kept_);
+}
 
 Paver::Paver(int threads) : threads_(threads < 1 ? tbb::info::default_concurrency() : threads) {
   if (threads_ > 1) {
@@ -46,26 +209,11 @@ Paver::Paver(int threads) : threads_(threads < 1 ? tbb::info::default_concurrenc
 
 Paver::~Paver() = default;
 
-template <class Rounding>
-void Paver::ContractBatch(const observer& obs, double dt, const Landmark& landmark,
-                          std::size_t first, std::size_t last) {
-  if (parallel_ == nullptr || last - first < 2) {
-    for (std::size_t i = first; i < last; ++i) {
-      calls_[i] = ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws_);
-    }
-    return;
-  }
-  // Each box is contracted in its own queue slot; the contractions only read the observer.
-  parallel_->arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                        ContractWorkspace& ws = parallel_->workspaces.local();
-                        for (std::size_t i = range.begin(); i < range.end(); ++i) {
-                          calls_[i] =
-                              ContractToFixedPoint<Rounding>(obs, dt, landmark, queue_[i], ws);
-                        }
-                      });
-  });
+int Paver::ThreadsFor(int bisectionLimit) const {
+  // A paving handles at most 2 bisectionLimit + 3 boxes, at most about half of them at once;
+  // more threads than that would only wait, and on a loaded machine waiting costs time.
+  const int useful = bisectionLimit < 1 ? 1 : 1 + (bisectionLimit + 1) / 2;
+  return std::min(threads_, useful);
 }
 
 box Paver::Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit) {
@@ -81,6 +229,10 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
   if (IsEmpty(X0)) {
     return X0;
   }
+  const int threads = ThreadsFor(bisectionLimit);
+  if (threads > 1) {
+    return PaveInParallel<Rounding>(obs, ctx, X0, bisectionLimit, threads);
+  }
   int counter = 0;
   // The queue never shrinks during one paving: boxes are taken at `head` and appended at the
   // back, which keeps the first-in first-out order without moving boxes.
@@ -90,35 +242,28 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
       1 + 2 * static_cast<std::size_t>(bisectionLimit < 0 ? 0 : bisectionLimit) + 2;
   queue_.reserve(most);
   kept_.reserve(most);
-  calls_.reserve(most);
   queue_.push_back(X0);
-  std::size_t head = 0;
   box L;
   box R;
-  while (head < queue_.size()) {
-    // Every box waiting now is contracted before any of their halves, as in a one-by-one loop.
-    const std::size_t batchEnd = queue_.size();
-    calls_.resize(batchEnd);
-    ContractBatch<Rounding>(obs, ctx.dt, ctx.landmark, head, batchEnd);
-    for (; head < batchEnd; ++head) {
-      counts_.contractions += calls_[head];
-      const box& b = queue_[head];
-      if (IsEmpty(b)) {
-        continue;
-      }
-      if (counter <= bisectionLimit) {
-        Bisect(b, L, R);
-        ++counter;
-        queue_.push_back(L);
-        queue_.push_back(R);
-        continue;
-      }
-      if (ctx.showStep) {
-        ctx.frames[0].DrawBox(b, kSilver, kGrey, kSolid, 1);
-        ctx.frames[3].DrawBox(b, kSilver, kGrey, kSolid, 1);
-      }
-      kept_.push_back(b);
+  for (std::size_t head = 0; head < queue_.size(); ++head) {
+    counts_.contractions +=
+        ContractToFixedPoint<Rounding>(obs, ctx.dt, ctx.landmark, queue_[head], ws_);
+    const box& b = queue_[head];
+    if (IsEmpty(b)) {
+      continue;
     }
+    if (counter <= bisectionLimit) {
+      Bisect(b, L, R);
+      ++counter;
+      queue_.push_back(L);
+      queue_.push_back(R);
+      continue;
+    }
+    if (ctx.showStep) {
+      ctx.frames[0].DrawBox(b, kSilver, kGrey, kSolid, 1);
+      ctx.frames[3].DrawBox(b, kSilver, kGrey, kSolid, 1);
+    }
+    kept_.push_back(b);
   }
   counts_.bisections = counter;
   counts_.kept = static_cast<int>(kept_.size());

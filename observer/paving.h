@@ -20,9 +20,10 @@ struct PavingCounts {
 };
 
 // Runs the outlier-tolerant paving and keeps its working memory between calls. With more than
-// one thread, the boxes waiting in the queue are contracted concurrently; every decision (drop,
-// bisect, keep and draw) is still taken in first-in first-out order on the calling thread, so
-// the result and the drawings are the same as with one thread.
+// one thread, boxes are contracted concurrently as soon as they exist; every decision (drop,
+// bisect, keep) is still taken in first-in first-out order, and the kept boxes are drawn in that
+// order on the calling thread, so the result and the drawings are the same as with one thread.
+// How many threads a paving uses depends on its budget, up to Threads().
 class Paver {
  public:
   // threads < 1 means all cores.
@@ -46,14 +47,14 @@ class Paver {
   template <class Rounding>
   box PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
   template <class Rounding>
-  void ContractBatch(const observer& obs, double dt, const Landmark& landmark, std::size_t first,
-                     std::size_t last);
+  box PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit,
+                     int threads);
+  // The threads worth using for a paving with this budget.
+  int ThreadsFor(int bisectionLimit) const;
 
   int threads_ = 1;
   std::vector<box> queue_;
   std::vector<box> kept_;
-  // Calls of the contractor for each queue slot, written by whichever thread contracts the slot.
-  std::vector<int> calls_;
   PavingCounts counts_;
   ContractWorkspace ws_;
   std::unique_ptr<Parallel> parallel_;

@@ -47,5 +47,20 @@ TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {
   EXPECT_EQ(again[1].inf, first[1].inf);
 }
 
+TEST(Allocations, NoneInAParallelPavingAfterTheFirst) {
+  observer obs(Settings(10, 2), 0.9);
+  FillWindows(obs, 10);
+  ScenarioContext ctx = Context();
+  Paver paver(4);
+  const box first = paver.Pave(obs, ctx, StartBox(), 60);
+  ASSERT_FALSE(IsEmpty(first));
+
+  const box X0 = StartBox();
+  const long before = Allocations();
+  const box again = paver.Pave(obs, ctx, X0, 60);
+  EXPECT_EQ(Allocations() - before, 0);
+  EXPECT_EQ(again[1].inf, first[1].inf);
+}
+
 }  // namespace
 }  // namespace ordavex

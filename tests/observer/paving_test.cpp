@@ -144,29 +144,47 @@ TEST_F(PavingTest, ContractorEmptyingEveryBoxGivesDimensionZero) {
 }
 
 TEST_F(PavingTest, ParallelPavingMatchesTheSequentialOneBitForBitAndDrawsInTheSameOrder) {
-  observer obs = Filled(6, 2, 40);
-  obs.bearingWindow[2] = interval(2.0, 2.04);  // one outlier in the window
-  Paver sequential(1);
-  const box one = sequential.Pave(obs, ctx, Start(), 40);
-  const std::vector<Call> oneCalls = whole.Calls();
-  whole.ClearLog();
-  for (int threads : {2, 4}) {
-    Paver parallel(threads);
-    const box many = parallel.Pave(obs, ctx, Start(), 40);
-    EXPECT_EQ(parallel.LastCounts().contractions, sequential.LastCounts().contractions);
-    EXPECT_EQ(parallel.LastCounts().bisections, sequential.LastCounts().bisections);
-    EXPECT_EQ(parallel.LastCounts().kept, sequential.LastCounts().kept);
-    ASSERT_EQ(many.Size(), one.Size());
-    for (int i = 1; i <= one.Size(); ++i) {
-      EXPECT_EQ(many[i].inf, one[i].inf) << threads;
-      EXPECT_EQ(many[i].sup, one[i].sup) << threads;
+  // Budgets below, at and far above what the threads can share; one or two outliers, so that
+  // some halves are emptied and the queue ranks fall below the tree indices.
+  for (int outliers : {1, 2}) {
+    observer obs = Filled(6, 2, 40);
+    obs.bearingWindow[2] = interval(2.0, 2.04);
+    if (outliers == 2) {
+      obs.bearingWindow[4] = interval(-1.0, -0.96);
     }
-    const std::vector<Call> manyCalls = whole.Calls();
-    ASSERT_EQ(manyCalls.size(), oneCalls.size());
-    for (std::size_t c = 0; c < oneCalls.size(); ++c) {
-      EXPECT_EQ(manyCalls[c].args, oneCalls[c].args) << c;
+    for (int limit : {0, 1, 5, 40, 200}) {
+      whole.ClearLog();
+      Paver sequential(1);
+      const box one = sequential.Pave(obs, ctx, Start(), limit);
+      const std::vector<Call> oneCalls = whole.Calls();
+      for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(::testing::Message()
+                     << outliers << " outliers, limit " << limit << ", " << threads << " threads");
+        whole.ClearLog();
+        Paver parallel(threads);
+        const box many = parallel.Pave(obs, ctx, Start(), limit);
+        EXPECT_EQ(parallel.LastCounts().contractions, sequential.LastCounts().contractions);
+        EXPECT_EQ(parallel.LastCounts().bisections, sequential.LastCounts().bisections);
+        EXPECT_EQ(parallel.LastCounts().kept, sequential.LastCounts().kept);
+        ASSERT_EQ(many.Size(), one.Size());
+        for (int i = 1; i <= one.Size(); ++i) {
+          EXPECT_EQ(many[i].inf, one[i].inf);
+          EXPECT_EQ(many[i].sup, one[i].sup);
+        }
+        const std::vector<Call> manyCalls = whole.Calls();
+        ASSERT_EQ(manyCalls.size(), oneCalls.size());
+        for (std::size_t c = 0; c < oneCalls.size(); ++c) {
+          EXPECT_EQ(manyCalls[c].args, oneCalls[c].args) << c;
+        }
+        // A second paving with the same Paver reuses its nodes.
+        const box again = parallel.Pave(obs, ctx, Start(), limit);
+        ASSERT_EQ(again.Size(), one.Size());
+        for (int i = 1; i <= one.Size(); ++i) {
+          EXPECT_EQ(again[i].inf, one[i].inf);
+          EXPECT_EQ(again[i].sup, one[i].sup);
+        }
+      }
     }
-    whole.ClearLog();
   }
 }
 
