@@ -267,8 +267,8 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
       ->type_name("FILE");
   runCommand
       ->add_option("--out", run.out,
-                   "Write \"info.txt\", the bitmaps and the figures in this directory, made "
-                   "if missing (default: the working directory or --dir)")
+                   "Write \"info.txt\" and the bitmaps in this directory, made if missing "
+                   "(default: the working directory or --dir)")
       ->type_name("DIR");
   runCommand
       ->add_option("--dir", run.dir,

@@ -15,7 +15,7 @@ struct RunOptions {
   std::string scenario = "1";
   // Settings file; empty: "observer.txt" in `dir`.
   std::string settings;
-  // Folder for the log, the bitmaps and the figures, made if missing; empty: `dir`.
+  // Folder for the log and the bitmaps, made if missing; empty: `dir`.
   std::string out;
   // Folder of the numbered scenarios and the default settings and outputs; empty: the working
   // directory.
