@@ -261,6 +261,12 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
             control_.wait_until(lock, due);
             continue;
           }
+          // A watched run never outruns the screen: the next step waits until the GUI thread
+          // has taken the pictures of the previous one.
+          if (stepsPerSecond_ != kFullSpeed && DeliveryPending()) {
+            control_.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+          }
           break;
         }
         if (stopRequested_) {
@@ -381,6 +387,11 @@ void RunController::QueueDelivery() {
   }
 }
 
+bool RunController::DeliveryPending() {
+  std::lock_guard lock(handoverMutex_);
+  return handover_.queued;
+}
+
 void RunController::Deliver() {
   Handover taken;
   {
@@ -388,6 +399,7 @@ void RunController::Deliver() {
     taken = std::move(handover_);
     handover_ = Handover{};
   }
+  control_.notify_all();
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     if ((taken.panels >> i) & 1U) {
       shown_[i] = std::move(taken.images[i]);

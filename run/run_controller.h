@@ -72,7 +72,8 @@ inline constexpr std::chrono::milliseconds kFrame{16};
 // speed a panel's refreshed picture is handed over at most once per display frame (kFrame); one
 // refreshed less than a frame after the previous handover is dropped when the estimator draws
 // into the panel again. At a set speed, on the step before a pause and on the last step, every
-// refresh is handed over; when the run waits or ends, every panel shows its latest refresh.
+// refresh is handed over, and a step waits until the GUI thread has taken the previous one's
+// pictures; when the run waits or ends, every panel shows its latest refresh.
 //
 // All signals are emitted on the controller's (GUI) thread, in the order of the worker's events.
 class RunController : public QObject {
@@ -164,6 +165,7 @@ class RunController : public QObject {
   void HandOverState(RunState state);
   void QueueDelivery();  // with handoverMutex_ held
   void ShowRunning();
+  bool DeliveryPending();
   // On the GUI thread.
   void Deliver();
   void Join();

@@ -7,6 +7,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -15,20 +19,24 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <clocale>
 #include <exception>
 
 #include "observer/input_error.h"
+#include "observer/observer.h"
 #include "run/layout.h"
 
 namespace ordavex {
@@ -46,6 +54,8 @@ constexpr QRect kCheckListBox1Geometry(368, 112, 81, 97);
 constexpr QSize kReferenceAreaSize(1201, 729);
 
 constexpr int kContinuousItem = 0;
+constexpr int kRecentFileCount = 8;
+const char* const kRecentKey = "recentFiles";
 constexpr int kSaveImagesItem = 1;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
@@ -96,6 +106,19 @@ QAction* MakeAction(QObject* parent, const QString& text, const QString& tip,
   return action;
 }
 
+// The first local file of a drag, if any.
+QString DroppedFile(const QMimeData* mime) {
+  if (mime == nullptr) {
+    return {};
+  }
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) {
+      return url.toLocalFile();
+    }
+  }
+  return {};
+}
+
 RunRequest ButtonRequest(int n) {
   RunRequest request;
   request.scenarioFile = "data" + std::to_string(n) + ".txt";
@@ -135,7 +158,8 @@ void Application::ShowError(const QString& message) {
   }
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), current_(ButtonRequest(1)) {
+TForm1::TForm1(const QString& storeFile, QWidget* parent)
+    : QMainWindow(parent), current_(ButtonRequest(1)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   QFont formFont(QStringLiteral("MS Sans Serif"));
@@ -145,6 +169,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), current_(ButtonRequest(1)
 
   // Reads "observer.txt"; a problem with it is kept for ReportStartupError.
   controller_ = std::make_unique<RunController>();
+  store_ = storeFile.isEmpty()
+               ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             QStringLiteral("Ordavex"), QStringLiteral("ordavex"))
+               : std::make_unique<QSettings>(storeFile, QSettings::IniFormat);
+  setAcceptDrops(true);
 
   // Created with the form as parent, so that the form's font applies while it is built.
   auto* client = new QWidget(this);
@@ -236,6 +265,34 @@ void TForm1::BuildForm(QWidget* client) {
 
 void TForm1::BuildActions() {
   fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+  openScenarioAction = MakeAction(
+      this, QStringLiteral("&Open scenario\u2026"),
+      QStringLiteral("Replay a scenario file from any folder (outputs in the working folder)"),
+      {QKeySequence(QKeySequence::Open)});
+  connect(openScenarioAction, &QAction::triggered, this, [this] {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open scenario"), QString(),
+                                     QStringLiteral("Scenario files (*.txt);;All files (*)"));
+    if (!path.isEmpty()) {
+      OpenScenario(path);
+    }
+  });
+  fileMenu_->addAction(openScenarioAction);
+  openSettingsAction = MakeAction(this, QStringLiteral("Open se&ttings\u2026"),
+                                  QStringLiteral("Choose the settings file the replays read"),
+                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
+  connect(openSettingsAction, &QAction::triggered, this, [this] {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open settings"), QString(),
+                                     QStringLiteral("Settings files (*.txt);;All files (*)"));
+    if (!path.isEmpty()) {
+      OpenSettings(path);
+    }
+  });
+  fileMenu_->addAction(openSettingsAction);
+  recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent files"));
+  recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+  fileMenu_->addSeparator();
   quitAction = MakeAction(this, QStringLiteral("&Quit"),
                           QStringLiteral("Close the window; a run in progress ends first"),
                           {QKeySequence(QKeySequence::Quit)});
@@ -339,7 +396,7 @@ void TForm1::BuildActions() {
   statusBar()->addWidget(stepLabel_, 1);
   statusBar()->addWidget(stateLabel_);
   statusBar()->addPermanentWidget(outputLabel_);
-  outputLabel_->setText(QStringLiteral("Outputs in %1").arg(QDir::currentPath()));
+  UpdateRecentMenu();
 }
 
 QString TForm1::StartupError() const {
@@ -375,8 +432,96 @@ void TForm1::RunCommand(int n) {
   StartRun(ButtonRequest(n));
 }
 
+bool TForm1::OpenScenario(const QString& path) {
+  RunRequest request;
+  request.scenarioFile = QFileInfo(path).absoluteFilePath().toStdString();
+  request.scenarioNumber = ScenarioNumberOfFile(request.scenarioFile);
+  if (!StartRun(request)) {
+    return false;
+  }
+  AddRecent(QStringLiteral("scenario"), QString::fromStdString(request.scenarioFile));
+  return true;
+}
+
+bool TForm1::OpenSettings(const QString& path) {
+  const std::string file = QFileInfo(path).absoluteFilePath().toStdString();
+  try {
+    ReadObserverSettings(file);
+  } catch (const InputError& e) {
+    ShowError(QString::fromStdString(e.what()));
+    return false;
+  }
+  settingsFile_ = file;
+  AddRecent(QStringLiteral("settings"), QString::fromStdString(file));
+  UpdateStatus();
+  return true;
+}
+
+QList<TForm1::RecentFile> TForm1::RecentFiles() const {
+  QList<RecentFile> files;
+  for (const QString& entry : store_->value(QString::fromLatin1(kRecentKey)).toStringList()) {
+    const qsizetype tab = entry.indexOf(QLatin1Char('\t'));
+    if (tab > 0) {
+      files.push_back({entry.left(tab), entry.mid(tab + 1)});
+    }
+  }
+  return files;
+}
+
+void TForm1::AddRecent(const QString& kind, const QString& path) {
+  const QString entry = kind + QLatin1Char('\t') + path;
+  QStringList entries = store_->value(QString::fromLatin1(kRecentKey)).toStringList();
+  entries.removeAll(entry);
+  entries.prepend(entry);
+  while (entries.size() > kRecentFileCount) {
+    entries.removeLast();
+  }
+  store_->setValue(QString::fromLatin1(kRecentKey), entries);
+  UpdateRecentMenu();
+}
+
+void TForm1::UpdateRecentMenu() {
+  recentMenu_->clear();
+  const QList<RecentFile> files = RecentFiles();
+  for (const RecentFile& file : files) {
+    QAction* action = recentMenu_->addAction(
+        QStringLiteral("%1 (%2)").arg(QFileInfo(file.path).fileName(), file.kind));
+    action->setToolTip(file.path);
+    action->setStatusTip(file.path);
+    const bool scenario = file.kind == QStringLiteral("scenario");
+    const QString path = file.path;
+    connect(action, &QAction::triggered, this,
+            [this, scenario, path] { scenario ? OpenScenario(path) : OpenSettings(path); });
+  }
+  if (!files.isEmpty()) {
+    recentMenu_->addSeparator();
+  }
+  QAction* clear = recentMenu_->addAction(QStringLiteral("Clear the list"));
+  clear->setEnabled(!files.isEmpty());
+  connect(clear, &QAction::triggered, this, [this] {
+    store_->remove(QString::fromLatin1(kRecentKey));
+    UpdateRecentMenu();
+  });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) {
+    return;
+  }
+  event->acceptProposedAction();
+  OpenScenario(path);
+}
+
 bool TForm1::StartRun(RunRequest request) {
   OptionsChanged();
+  request.settingsFile = settingsFile_;
   try {
     controller_->Start(request);
   } catch (const InputError& e) {
@@ -446,7 +591,8 @@ void TForm1::ShowPanels(std::uint32_t panels) {
 }
 
 QString TForm1::StatusText() const {
-  return stepLabel_->text() + QStringLiteral(" | ") + stateLabel_->text();
+  return stepLabel_->text() + QStringLiteral(" | ") + stateLabel_->text() + QStringLiteral(" | ") +
+         outputLabel_->text();
 }
 
 void TForm1::UpdateStatus() {
@@ -476,6 +622,13 @@ void TForm1::UpdateStatus() {
     stateText += QStringLiteral(" (%1)").arg(scenario);
   }
   stateLabel_->setText(stateText);
+  const RunRequest& shown =
+      controller_->Active() || state != RunState::kIdle ? controller_->Request() : current_;
+  const QString n = QString::number(shown.scenarioNumber);
+  outputLabel_->setText(
+      QStringLiteral(
+          "Settings %1 | outputs in %2: info.txt, scenario%3all50.bmp, scenario%3all.bmp")
+          .arg(QString::fromStdString(settingsFile_), QDir::currentPath(), n));
 }
 
 void TForm1::UpdateActions() {

@@ -16,6 +16,9 @@
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QSettings;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -60,7 +63,9 @@ inline constexpr std::array<int, 7> kSpeeds{1, 2, 5, 10, 25, 50, kFullSpeed};
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // storeFile keeps what the window remembers between sessions (the recent files); empty: the
+  // user's configuration folder.
+  explicit TForm1(const QString& storeFile = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The settings-file problem found at construction; empty when there was none.
@@ -84,6 +89,22 @@ class TForm1 : public QMainWindow {
   QString StatusText() const;
   // The scrollable area that holds the reference form.
   QScrollArea* ReferenceArea() const { return referenceArea_; }
+
+  // Replays a scenario file from any folder, as a button replays its own: the outputs go to the
+  // working folder, named with the file's number ("scenarioN…" for "dataN.txt", else
+  // "scenario1…"). False, with the error shown, when the file is unusable.
+  bool OpenScenario(const QString& path);
+  // Makes a settings file the one every following replay reads (the buttons' included). False,
+  // with the loader's message shown, when it is unusable; the current one then stays.
+  bool OpenSettings(const QString& path);
+  // The settings file the replays read ("observer.txt" of the working folder at start).
+  QString SettingsFile() const { return QString::fromStdString(settingsFile_); }
+  // The files opened lately, newest first, each as "scenario" or "settings" with its path.
+  struct RecentFile {
+    QString kind;
+    QString path;
+  };
+  QList<RecentFile> RecentFiles() const;
 
   // The form's components, named as the test and the user see them.
   QPushButton* Button1 = nullptr;
@@ -112,6 +133,8 @@ class TForm1 : public QMainWindow {
   std::array<QAction*, 3> scenarioActions{};
   QAction* shortcutsAction = nullptr;
   QAction* quitAction = nullptr;
+  QAction* openScenarioAction = nullptr;
+  QAction* openSettingsAction = nullptr;
 
  public slots:
   void Button1Click();
@@ -127,6 +150,8 @@ class TForm1 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildForm(QWidget* client);
@@ -139,12 +164,18 @@ class TForm1 : public QMainWindow {
   void UpdateActions();
   void OptionsChanged();
   void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
+  void AddRecent(const QString& kind, const QString& path);
+  void UpdateRecentMenu();
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;
   ErrorDisplay errorDisplay_;
   QScrollArea* referenceArea_ = nullptr;
   QMenu* fileMenu_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  // Where the recent files are kept between sessions.
+  std::unique_ptr<QSettings> store_;
+  std::string settingsFile_ = "observer.txt";
   QComboBox* speedBox_ = nullptr;
   QActionGroup* speedGroup_ = nullptr;
   QLabel* stepLabel_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
@@ -58,7 +59,8 @@ class WindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<TForm1> MakeForm() {
-    auto form = std::make_unique<TForm1>();
+    // What the window keeps between sessions stays in the test's folder, outside the outputs.
+    auto form = std::make_unique<TForm1>(store_.filePath("ordavex.ini"));
     form->SetErrorDisplay([this](const QString& m) { errors_.push_back(m.toStdString()); });
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -88,6 +90,7 @@ class WindowTest : public ::testing::Test {
   }
 
   ScratchDir scratch_;
+  QTemporaryDir store_;
   std::vector<std::string> errors_;
 };
 

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -365,6 +366,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Whatever the window keeps without a store file of its own stays out of the user's folders.
+  QStandardPaths::setTestModeEnabled(true);
   ::testing::InitGoogleMock(&argc, argv);
   ordavex::Application app(argc, argv);
   return RUN_ALL_TESTS();
