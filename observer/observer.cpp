@@ -21,14 +21,8 @@ observer::observer(const ObserverSettings& settings, double inlierProbability)
   const double P = BinomialTail(m, inlierProbability, q);
   alpha_bk = std::exp(std::log(1 - P) / static_cast<double>(m));
   bk = 1 - P;
-  const auto n = static_cast<std::size_t>(m) + 1;
-  turnRateWindow.reserve(n);
-  accelerationWindow.reserve(n);
-  bearingWindow.reserve(n);
-  inlierFlagWindow.reserve(n);
-  xTrack.reserve(n + 1);
-  yTrack.reserve(n + 1);
-  headingTrack.reserve(n + 1);
+  // The windows and tracks grow as they fill (PushWindows, Display): a large m costs memory only
+  // once that many steps have been made.
 }
 
 void observer::Reset() {

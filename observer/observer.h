@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ struct ObserverSettings {
 // file, a missing or malformed value, m < 1, q < 0, q >= m, an m too large for the binomial tail,
 // or a bound that is not finite.
 ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.txt");
+// The same from an open stream; messages name `fileName`.
+ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName);
 
 // What one step did, for the trace and the per-step detail: whether the paving ran, the box it
 // was given (after the heading and speed narrowing), what it did and the box it returned; and the
@@ -87,6 +91,15 @@ class observer {
   StepOutcome StepWith(ScenarioContext& ctx, double u1, double u2, const interval& bearing,
                        int flag, const interval& heading, const interval& speed);
 
+  // Room for one more entry in a window or track, which holds at most m + 1 entries (the newest
+  // enters before the oldest leaves): the capacity doubles as the list fills, up to m + 1.
+  template <typename T>
+  void MakeRoom(std::vector<T>& list) const {
+    if (list.size() == list.capacity()) {
+      const std::size_t most = static_cast<std::size_t>(m) + 1;
+      list.reserve(std::max(list.size() + 1, std::min(most, 2 * list.capacity() + 8)));
+    }
+  }
   // Removes the oldest entry of a window or track; an empty one is left alone.
   template <typename T>
   static void DropOldest(std::vector<T>& list) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "observer/observer.h"
 
@@ -15,6 +16,12 @@ namespace ordavex {
 namespace {
 
 constexpr double kContractionThreshold = 0.1;
+
+// Boxes reserved up front: a paving holds at most 2 bisectionLimit + 3 boxes, but a large budget
+// is rarely used up, so beyond this the sequential paving's lists grow only as boxes appear (and
+// keep their capacity for the next steps). The parallel paving sizes its node array to the whole
+// budget before it starts, so it runs only for budgets whose array fits in this.
+constexpr std::size_t kReservedBoxes = 4096;
 
 // Contraction to a fixed point: repeats while one more contraction moves a bound by 0.1 or more.
 // Returns the number of contractions.
@@ -229,19 +236,20 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
   if (IsEmpty(X0)) {
     return X0;
   }
+  const std::size_t most =
+      1 + 2 * static_cast<std::size_t>(bisectionLimit < 0 ? 0 : bisectionLimit) + 2;
   const int threads = ThreadsFor(bisectionLimit);
-  if (threads > 1) {
+  if (threads > 1 && most <= kReservedBoxes) {
     return PaveInParallel<Rounding>(obs, ctx, X0, bisectionLimit, threads);
   }
-  int counter = 0;
+  // Wider than the budget: counter reaches bisectionLimit + 1 even for the largest int.
+  long long counter = 0;
   // The queue never shrinks during one paving: boxes are taken at `head` and appended at the
   // back, which keeps the first-in first-out order without moving boxes.
   queue_.clear();
   kept_.clear();
-  const std::size_t most =
-      1 + 2 * static_cast<std::size_t>(bisectionLimit < 0 ? 0 : bisectionLimit) + 2;
-  queue_.reserve(most);
-  kept_.reserve(most);
+  queue_.reserve(std::min(most, kReservedBoxes));
+  kept_.reserve(std::min(most, kReservedBoxes));
   queue_.push_back(X0);
   box L;
   box R;
@@ -265,7 +273,8 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
     }
     kept_.push_back(b);
   }
-  counts_.bisections = counter;
+  counts_.bisections =
+      static_cast<int>(std::min<long long>(counter, std::numeric_limits<int>::max()));
   counts_.kept = static_cast<int>(kept_.size());
   return Hull(kept_);
 }

@@ -59,6 +59,9 @@ void observer::Display(ScenarioContext& ctx, double x, double y, double heading)
     DropOldest(yTrack);
     DropOldest(headingTrack);
   }
+  MakeRoom(xTrack);
+  MakeRoom(yTrack);
+  MakeRoom(headingTrack);
   xTrack.push_back(x);
   yTrack.push_back(y);
   headingTrack.push_back(heading);

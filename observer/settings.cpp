@@ -23,6 +23,10 @@ ObserverSettings ReadObserverSettings(const std::string& fileName) {
   if (!in) {
     throw InputError(fileName + ": cannot open the settings file");
   }
+  return ReadObserverSettings(in, fileName);
+}
+
+ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName) {
   DataLineReader reader(in, fileName);
   ObserverSettings s;
   int* const ints[4] = {&s.m, &s.q, &s.reserved, &s.bisectionLimit};

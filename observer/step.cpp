@@ -13,6 +13,10 @@ constexpr double kDotRadius = 0.1;
 }  // namespace
 
 void observer::PushWindows(double u1, double u2, const interval& bearing, int flag) {
+  MakeRoom(turnRateWindow);
+  MakeRoom(accelerationWindow);
+  MakeRoom(bearingWindow);
+  MakeRoom(inlierFlagWindow);
   turnRateWindow.push_back(u1);
   accelerationWindow.push_back(u2);
   bearingWindow.push_back(bearing);

@@ -1,6 +1,7 @@
 #include "run/scenario_app.h"
 
 #include <fstream>
+#include <new>
 
 #include "observer/input_error.h"
 
@@ -100,6 +101,10 @@ void ScenarioApp::Replay(int N, const ObserverSettings& settings, const StepHook
     if (hook) {
       hook(k, outcome);
     }
+    if (stopRequested && stopRequested()) {
+      interruptedAt = k;
+      break;
+    }
   }
   EndRun();
 }
@@ -111,6 +116,7 @@ void ScenarioApp::BeginRun(int N, const ObserverSettings& settings) {
   inRun_ = true;
   runNumber_ = N;
   unsavedFiles.clear();
+  interruptedAt = 0;
   // A log that cannot be opened loses its lines; the run goes on.
   log_.clear();
   log_.open(outputDir / "info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
@@ -133,7 +139,19 @@ StepOutcome ScenarioApp::NextStep() {
   const interval speed = interval(data.speed[r]) + interval(-kSpeedError, kSpeedError);
   const interval heading = interval(data.heading[r]) + interval(-kHeadingError, kHeadingError);
   const interval bearing = interval(data.bearing[r]) + interval(-kBearingError, kBearingError);
-  StepOutcome outcome = obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);
+  StepOutcome outcome;
+  try {
+    outcome = obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);
+  } catch (const std::bad_alloc&) {
+    // The paving's boxes (bisectionLimit) or the windows (m) took what memory there was; the
+    // queue goes with the old paver. The log keeps the finished steps, without closing lines.
+    SetThreads(Threads());
+    inRun_ = false;
+    log_.close();
+    throw RunError("out of memory at step " + std::to_string(k) + " (bisectionLimit = " +
+                   std::to_string(obs.bisectionLimit) + ", m = " + std::to_string(obs.m) +
+                   "): the run stopped after step " + std::to_string(k - 1));
+  }
   ctx.frames[9].DrawDisc(data.refX[r], data.refY[r], kReferenceRadius, kGrey, kGrey, 1);
   if (ctx.showStep) {
     log_ << "k = " << k << '\n';

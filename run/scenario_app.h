@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace ordavex {
 
 // Called after every step of a run, with the step's index and what the observer's step did.
 using StepHook = std::function<void(int k, const StepOutcome& outcome)>;
+
+// A run that stopped part-way (memory ran out): the message names the step and the settings that
+// asked for the memory; "info.txt" holds the steps that finished.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The application's state, as the main window holds it: the frames bound to the eleven panels,
 // the loaded scenario, the step index, the observer and the two display options. The window and
@@ -82,6 +90,12 @@ class ScenarioApp {
   observer obs;
   // Bitmaps of the last run that could not be written.
   std::vector<std::string> unsavedFiles;
+  // Asked after every step of Replay (and its hook); true ends the run there, as EndRun ends a
+  // run wherever it stopped (closing lines of that step, the two bitmaps); interruptedAt holds
+  // the step.
+  std::function<bool()> stopRequested;
+  // The step after which the last run was stopped; 0 when it ran to its end.
+  int interruptedAt = 0;
 
  private:
   void Replay(int scenarioNumber, const ObserverSettings& settings, const StepHook& hook);

@@ -32,6 +32,10 @@ ScenarioData ReadScenarioFile(const std::string& fileName) {
   if (!in) {
     throw InputError(fileName + ": cannot open the scenario file");
   }
+  return ReadScenarioFile(in, fileName);
+}
+
+ScenarioData ReadScenarioFile(std::istream& in, const std::string& fileName) {
   DataLineReader reader(in, fileName);
   ScenarioData d;
   std::string line;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,7 @@ struct ScenarioData {
 // first line of fewer than three numbers, a value line without a number, a non-finite number or
 // a file that ends inside a record.
 ScenarioData ReadScenarioFile(const std::string& fileName);
+// The same from an open stream; messages name `fileName`.
+ScenarioData ReadScenarioFile(std::istream& in, const std::string& fileName);
 
 }  // namespace ordavex

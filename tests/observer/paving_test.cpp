@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "observer/paving.h"
 #include "tests/observer/estimator_fixture.h"
 #include "tests/support/recording_panel.h"
@@ -141,6 +143,19 @@ TEST_F(PavingTest, ContractorEmptyingEveryBoxGivesDimensionZero) {
   EXPECT_EQ(result.Size(), 0);
   EXPECT_TRUE(IsEmpty(result));
   EXPECT_TRUE(whole.Calls().empty());
+}
+
+// A budget of the largest int is accepted; unused, it must cost no memory up front (reserving
+// 2 bisectionLimit + 3 boxes would ask for hundreds of gigabytes).
+TEST_F(PavingTest, HugeBudgetThatIsNotUsedCostsNothing) {
+  observer obs = Filled(2, 0, std::numeric_limits<int>::max());
+  obs.bearingWindow[0] = interval(-1.02, -0.98);
+  for (int threads : {1, 2}) {
+    Paver paver(threads);
+    box result;
+    ASSERT_NO_THROW(result = paver.Pave(obs, ctx, Start(), std::numeric_limits<int>::max()));
+    EXPECT_TRUE(IsEmpty(result));
+  }
 }
 
 TEST_F(PavingTest, ParallelPavingMatchesTheSequentialOneBitForBitAndDrawsInTheSameOrder) {

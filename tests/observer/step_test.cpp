@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/observer/estimator_fixture.h"
 
 namespace ordavex {
@@ -64,6 +66,33 @@ TEST_F(StepTest, WindowsFillThenSlideAndEstimationStartsAtStepM) {
   }
   // The tracks keep one pose more than a window.
   EXPECT_EQ(obs.xTrack.size(), 4u);
+}
+
+// Memory follows the steps made, not m: the windows and tracks never hold room for more than
+// min(m, steps) + 1 entries, give or take their doubling.
+TEST_F(StepTest, WindowsAndTracksGrowWithTheStepsUpToMPlusOne) {
+  struct Case {
+    int m;
+    int steps;
+  };
+  for (const Case c : {Case{1073741823, 6}, Case{3, 40}, Case{1, 5}, Case{20, 60}}) {
+    SCOPED_TRACE(::testing::Message() << "m = " << c.m);
+    observer obs(Settings(c.m, 0), 0.9);
+    obs.Reset();
+    for (int k = 1; k <= c.steps; ++k) {
+      StepAt(obs, k);
+      const std::size_t used = static_cast<std::size_t>(std::min(c.m, k)) + 1;
+      const std::size_t most =
+          std::min<std::size_t>(static_cast<std::size_t>(c.m) + 1, 2 * used + 8);
+      ASSERT_EQ(obs.turnRateWindow.size(), used - 1);
+      EXPECT_LE(obs.turnRateWindow.capacity(), most) << "step " << k;
+      EXPECT_LE(obs.bearingWindow.capacity(), most) << "step " << k;
+      EXPECT_LE(obs.inlierFlagWindow.capacity(), most) << "step " << k;
+      EXPECT_LE(obs.accelerationWindow.capacity(), most) << "step " << k;
+      EXPECT_LE(obs.xTrack.capacity(), most) << "step " << k;
+      EXPECT_LE(obs.headingTrack.capacity(), most) << "step " << k;
+    }
+  }
 }
 
 TEST_F(StepTest, WindowOfOneRunsTheWholeUpdateEveryStep) {

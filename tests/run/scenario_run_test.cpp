@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "observer/input_error.h"
 #include "run/scenario_app.h"
@@ -59,6 +61,33 @@ TEST_F(ScenarioRunTest, ContinuousShowsEveryStepAndLogsIt) {
   EXPECT_EQ(Log(),
             "D\xE9"
             "but\nk = 1\nk = 2\nk = 3\nk = 4\nk = 5\nk = 5\nt = 0.5\ndt = 0.1\n");
+}
+
+TEST_F(ScenarioRunTest, StopRequestEndsTheRunAfterTheCurrentStepKeepingTheFinishedOnes) {
+  dir.Write("data1.txt", StraightLineScenario(12));
+  ScenarioApp app(noPanels, nullptr);
+  app.RunScenarioCommand(1);
+  const std::string full = Log();
+  EXPECT_EQ(app.interruptedAt, 0);
+
+  std::vector<int> hooked;
+  app.stopRequested = [&] { return hooked.size() == 4; };
+  app.RunScenarioCommand(1, [&](int k, const StepOutcome&) { hooked.push_back(k); });
+  EXPECT_EQ(app.interruptedAt, 4);
+  EXPECT_EQ(app.k, 4);
+  EXPECT_EQ(hooked, (std::vector<int>{1, 2, 3, 4}));
+  // The steps as in the whole run, then the closing lines of the step reached.
+  const std::string steps =
+      "D\xE9"
+      "but\nk = 1\nk = 2\nk = 3\nk = 4\n";
+  EXPECT_EQ(Log(), steps + "k = 4\nt = 0.4\ndt = 0.1\n");
+  EXPECT_EQ(full.compare(0, steps.size(), steps), 0);
+
+  // The next run is not stopped by the earlier request.
+  app.stopRequested = nullptr;
+  app.RunScenarioCommand(1);
+  EXPECT_EQ(app.interruptedAt, 0);
+  EXPECT_EQ(Log(), full);
 }
 
 TEST_F(ScenarioRunTest, NotContinuousShowsEveryFiftiethStepFromOneHundred) {
