@@ -1,0 +1,156 @@
+// Both loaders on arbitrary bytes, then, when both accept, a short replay of the scenario into
+// recording panels as a click runs it. The input is the settings file, a line "@@", and the
+// scenario file. The replay is capped (bisectionLimit at most kMaxBisections, at most kMaxRecords
+// records) so that one input stays quick; what must hold: only input errors are thrown, an
+// accepted file's values are finite and consistent, and every estimate is a box of proper
+// intervals with a confidence in [0, 1].
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fuzz/fuzz_checks.h"
+#include "observer/input_error.h"
+#include "run/layout.h"
+#include "run/scenario_app.h"
+#include "tests/support/recording_panel.h"
+
+namespace {
+
+constexpr int kMaxBisections = 32;
+constexpr int kMaxRecords = 40;
+const std::string kSeparator = "\n@@\n";
+
+// A private working directory for the files the replay reads and writes.
+class WorkDir {
+ public:
+  WorkDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ordavex-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+void Write(const std::string& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The settings as a file that reads back to exactly the same values.
+std::string SettingsFile(const ordavex::ObserverSettings& s) {
+  std::string text = std::to_string(s.m) + "\n" + std::to_string(s.q) + "\n" +
+                     std::to_string(s.reserved) + "\n" + std::to_string(s.bisectionLimit) + "\n";
+  for (double b : s.initialBounds) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%a\n", b);
+    text += line;
+  }
+  return text;
+}
+
+class StringSink final : public ordavex::ReportSink {
+ public:
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override { text_ = text; }
+
+ private:
+  std::string text_;
+};
+
+void CheckEstimate(const ordavex::box& X) {
+  using ordavex::fuzz::Check;
+  if (ordavex::IsEmpty(X)) {
+    return;
+  }
+  Check(X.Size() == 4, "estimate of dimension other than 4");
+  for (int i = 1; i <= 4; ++i) {
+    Check(!std::isnan(X[i].inf) && !std::isnan(X[i].sup) && X[i].inf <= X[i].sup,
+          "estimate component not a proper interval");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static WorkDir dir;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ordavex;
+  using fuzz::Check;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::size_t cut = text.find(kSeparator);
+  const std::string scenarioText =
+      cut == std::string::npos ? "" : text.substr(cut + kSeparator.size());
+
+  ObserverSettings settings;
+  try {
+    std::istringstream in(text.substr(0, cut));
+    settings = ReadObserverSettings(in, "observer.txt");
+  } catch (const InputError& e) {
+    fuzz::CheckMessage(e, "observer.txt");
+    return 0;
+  }
+  fuzz::CheckSettings(settings);
+  try {
+    std::istringstream in(scenarioText);
+    fuzz::CheckScenario(ReadScenarioFile(in, "data1.txt"));
+  } catch (const InputError& e) {
+    fuzz::CheckMessage(e, "data1.txt");
+    return 0;
+  }
+
+  settings.bisectionLimit = std::min(settings.bisectionLimit, kMaxBisections);
+  Write("observer.txt", SettingsFile(settings));
+  Write("data1.txt", scenarioText);
+  std::array<testing::RecordingPanel, kFrameCount> panels;
+  std::array<Panel*, kFrameCount> pointers{};
+  for (std::size_t i = 0; i < kFrameCount; ++i) {
+    panels[i].SetClientSize(kPanelLayout[i].width, kPanelLayout[i].height);
+    pointers[i] = &panels[i];
+  }
+  StringSink memo;
+  ScenarioApp app(pointers, &memo);
+  Check(app.StartupError().empty(), "settings rejected on reading them back:", app.StartupError());
+  app.SetThreads(1);
+  app.continuous = (size % 2) == 0;
+  try {
+    app.LoadScenario("data1.txt");
+    app.data.recordCount = std::min(app.data.recordCount, kMaxRecords);
+    app.RunScenario(1, [&](int, const StepOutcome& outcome) {
+      if (outcome.paved) {
+        CheckEstimate(outcome.estimate);
+      }
+      Check(app.obs.bk >= 0 && app.obs.bk <= 1, "bk outside [0, 1]");
+      Check(app.obs.turnRateWindow.size() <= static_cast<std::size_t>(app.obs.m),
+            "window longer than m");
+    });
+  } catch (const std::exception& e) {
+    Check(false, "the replay of accepted files threw:", e.what());
+  }
+  Check(app.k == std::max(0, app.data.recordCount - 3), "the replay stopped early");
+  return 0;
+}

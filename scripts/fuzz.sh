@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset: clang, AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs each for the given number of seconds (default 60) on its corpus: the seeds in
+# fuzz/corpus/NAME (from the shipped data and the test fixtures) and what earlier runs found in
+# build/fuzz/corpus/NAME. A finding (a crash, a failed check, a leak, a time-out) is kept in
+# build/fuzz/findings/NAME/ and makes the script fail. Prints each target's executions and coverage.
+#   scripts/fuzz.sh [seconds] [target...]    targets: settings scenario replay (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+case "$seconds" in
+  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [seconds] [settings|scenario|replay ...]" >&2; exit 2 ;;
+esac
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(settings scenario replay)
+for t in "${targets[@]}"; do
+  case "$t" in
+    settings | scenario | replay) ;;
+    *) echo "scripts/fuzz.sh: unknown target \"$t\" (settings, scenario or replay)" >&2; exit 2 ;;
+  esac
+done
+
+scripts/deps.sh
+echo "== fuzz build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${ORDAVEX_JOBS:-$(nproc)}"
+
+status=0
+for t in "${targets[@]}"; do
+  work=build/fuzz/corpus/$t
+  findings=build/fuzz/findings/$t
+  log=build/fuzz/$t.log
+  mkdir -p "$work" "$findings"
+  echo "== ${t}_fuzzer for ${seconds} s (log: $log)"
+  # Findings stop the run: -timeout for one slow input, -rss_limit_mb for runaway memory.
+  if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     "build/fuzz/bin/${t}_fuzzer" "$work" "fuzz/corpus/$t" -dict=fuzz/ordavex.dict \
+       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$findings/" >"$log" 2>&1; then
+    result=ok
+  else
+    result="FINDING (see $log and $findings/)"
+    status=1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9A-Za-z]*\).*/\1/p' <<<"$last")
+  echo "${t}_fuzzer: ${runs:-?} executions, coverage ${cov:-?} edges, ${ft:-?} features, corpus ${corpus:-?}: $result"
+  [ "$result" = ok ] || tail -n 30 "$log"
+done
+exit "$status"
