@@ -2,6 +2,10 @@
 // as the window, and makes scenario files. One subcommand per file beside this one.
 #include <CLI/CLI.hpp>
 
+#include <exception>
+#include <iostream>
+#include <new>
+
 #include "cli/generate_command.h"
 #include "cli/run_command.h"
 #include "version/version.h"
@@ -24,11 +28,23 @@ int main(int argc, char** argv) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : 2;
   }
-  if (runCommand->parsed()) {
-    return ordavex::RunRunCommand(runOptions);
-  }
-  if (generateCommand->parsed()) {
-    return ordavex::RunGenerateCommand(generateOptions);
+  // Nothing escapes as an abort: what the commands do not report themselves ends here.
+  try {
+    if (runCommand->parsed()) {
+      return ordavex::RunRunCommand(runOptions);
+    }
+    if (generateCommand->parsed()) {
+      return ordavex::RunGenerateCommand(generateOptions);
+    }
+  } catch (const std::bad_alloc&) {
+    std::cerr << "ordavex-cli: out of memory\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "ordavex-cli: " << e.what() << '\n';
+    return 1;
+  } catch (...) {
+    std::cerr << "ordavex-cli: failed with an unknown error\n";
+    return 1;
   }
   return 2;
 }

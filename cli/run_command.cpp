@@ -1,15 +1,20 @@
 #include "cli/run_command.h"
 
+#include <signal.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "observer/input_error.h"
@@ -52,6 +57,46 @@ std::string CheckScenarioArgument(const std::string& value) {
   return value + " is not a scenario number: give 1, 2 or 3, or the path of a scenario file (./" +
          value + " for a file of that name)";
 }
+
+// The signal that asked the run to stop; 0 while none has. A signal handler may only set a flag
+// of this type, hence this one variable outside any object.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void RequestStop(int signal) {
+  stopSignal = signal;
+}
+
+// While it lives, Ctrl-C (SIGINT) and SIGTERM ask the run to stop after the current step; a second
+// one acts as it usually does. A signal the caller ignores (a background job) stays ignored.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      sigaction(kSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) {
+        sigaction(kSignals[i], &action, nullptr);
+      }
+    }
+  }
+  ~StopOnSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  static int Received() { return stopSignal; }
+
+ private:
+  static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
+  std::array<struct sigaction, 2> previous_{};
+};
 
 }  // namespace
 
@@ -147,6 +192,17 @@ int RunRunCommand(const RunOptions& options) {
   double sumWidthY = 0.0;
   int lastPercent = -1;
 
+  const StopOnSignals stopOnSignals;
+  app.stopRequested = [] { return StopOnSignals::Received() != 0; };
+  // What ends the run early is said on its own line, after the progress line.
+  const auto fail = [&](const std::string& message) {
+    if (progress) {
+      std::fputc('\n', stderr);
+    }
+    std::cerr << "ordavex-cli: " << message << '\n';
+    return 1;
+  };
+
   const auto started = std::chrono::steady_clock::now();
   try {
     app.RunScenarioFiles(n, scenarioFile, settingsFile, [&](int k, const StepOutcome& outcome) {
@@ -194,11 +250,17 @@ int RunRunCommand(const RunOptions& options) {
       }
     });
   } catch (const InputError& e) {
-    if (progress) {
-      std::fputc('\n', stderr);
-    }
-    std::cerr << "ordavex-cli: " << e.what() << '\n';
-    return 1;
+    return fail(e.what());
+  } catch (const RunError& e) {
+    return fail(e.what());
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory in the replay of " + scenarioFile + " after step " +
+                std::to_string(steps));
+  } catch (const std::exception& e) {
+    return fail("the replay of " + scenarioFile + " failed after step " + std::to_string(steps) +
+                ": " + e.what());
+  } catch (...) {
+    return fail("the replay of " + scenarioFile + " failed after step " + std::to_string(steps));
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -244,6 +306,17 @@ int RunRunCommand(const RunOptions& options) {
   }
   std::printf("; %.2f s (%d paving threads)\n", seconds, app.Threads());
   std::fputs(DescribeSummary(summary).c_str(), stdout);
+  if (const int signal = StopOnSignals::Received(); signal != 0) {
+    std::fflush(stdout);
+    std::cerr << "ordavex-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+              << " at step " << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
+              << (outputDir / "info.txt").string() << "\""
+              << (options.trace.empty() && options.detail.empty() && options.stats.empty()
+                      ? " holds"
+                      : " and the other outputs hold")
+              << " the steps up to it\n";
+    return 128 + signal;
+  }
   return written ? 0 : 1;
 }
 

@@ -1,8 +1,8 @@
 // Both loaders on arbitrary bytes, then, when both accept, a short replay of the scenario into
 // recording panels as a click runs it. The input is the settings file, a line "@@", and the
-// scenario file. The replay is capped (bisectionLimit at most kMaxBisections, at most kMaxRecords
-// records) so that one input stays quick; what must hold: only input errors are thrown, an
-// accepted file's values are finite and consistent, and every estimate is a box of proper
+// scenario file. The replay is capped (bisectionLimit at most kMaxBisections, the first
+// kMaxRecords records) so that one input stays quick; what must hold: only input errors are thrown,
+// an accepted file's values are finite and consistent, and every estimate is a box of proper
 // intervals with a confidence in [0, 1].
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "fuzz/fuzz_checks.h"
+#include "observer/data_line.h"
 #include "observer/input_error.h"
 #include "run/layout.h"
 #include "run/scenario_app.h"
@@ -30,7 +31,8 @@ constexpr int kMaxBisections = 32;
 constexpr int kMaxRecords = 40;
 const std::string kSeparator = "\n@@\n";
 
-// A private working directory for the files the replay reads and writes.
+// A private directory for the files the replay reads and writes (named by full paths: libFuzzer
+// names its corpus and findings relative to the working directory).
 class WorkDir {
  public:
   WorkDir() {
@@ -40,7 +42,6 @@ class WorkDir {
       std::abort();
     }
     path_ = pattern;
-    std::filesystem::current_path(path_);
   }
   ~WorkDir() {
     std::error_code ec;
@@ -49,12 +50,19 @@ class WorkDir {
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
 
+  const std::filesystem::path& Path() const { return path_; }
+
  private:
   std::filesystem::path path_;
 };
 
-void Write(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+const WorkDir& Dir() {
+  static const WorkDir dir;
+  return dir;
+}
+
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
 }
 
@@ -68,6 +76,27 @@ std::string SettingsFile(const ordavex::ObserverSettings& s) {
     text += line;
   }
   return text;
+}
+
+// The text up to the end of the given number of records (the first line and 16 value lines per
+// record, comments in between kept).
+std::string FirstRecords(const std::string& text, int records) {
+  std::istringstream in(text);
+  ordavex::DataLineReader reader(in, "data1.txt");
+  std::string line;
+  for (int i = 0; i < 1 + 16 * records; ++i) {
+    if (!reader.ReadDataLine(line)) {
+      return text;
+    }
+  }
+  std::size_t end = 0;
+  for (int n = 0; n < reader.LineNumber() && end != std::string::npos; ++n) {
+    end = text.find('\n', end);
+    if (end != std::string::npos) {
+      ++end;
+    }
+  }
+  return end == std::string::npos ? text : text.substr(0, end);
 }
 
 class StringSink final : public ordavex::ReportSink {
@@ -92,11 +121,6 @@ void CheckEstimate(const ordavex::box& X) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static WorkDir dir;
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ordavex;
@@ -124,8 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   settings.bisectionLimit = std::min(settings.bisectionLimit, kMaxBisections);
-  Write("observer.txt", SettingsFile(settings));
-  Write("data1.txt", scenarioText);
+  const std::filesystem::path settingsFile = Dir().Path() / "observer.txt";
+  const std::filesystem::path scenarioFile = Dir().Path() / "data1.txt";
+  Write(settingsFile, SettingsFile(settings));
+  Write(scenarioFile, FirstRecords(scenarioText, kMaxRecords));
   std::array<testing::RecordingPanel, kFrameCount> panels;
   std::array<Panel*, kFrameCount> pointers{};
   for (std::size_t i = 0; i < kFrameCount; ++i) {
@@ -133,21 +159,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pointers[i] = &panels[i];
   }
   StringSink memo;
+  // Its start-up read of "observer.txt" in the working directory is not part of the check.
   ScenarioApp app(pointers, &memo);
-  Check(app.StartupError().empty(), "settings rejected on reading them back:", app.StartupError());
+  app.outputDir = Dir().Path();
   app.SetThreads(1);
   app.continuous = (size % 2) == 0;
   try {
-    app.LoadScenario("data1.txt");
-    app.data.recordCount = std::min(app.data.recordCount, kMaxRecords);
-    app.RunScenario(1, [&](int, const StepOutcome& outcome) {
-      if (outcome.paved) {
-        CheckEstimate(outcome.estimate);
-      }
-      Check(app.obs.bk >= 0 && app.obs.bk <= 1, "bk outside [0, 1]");
-      Check(app.obs.turnRateWindow.size() <= static_cast<std::size_t>(app.obs.m),
-            "window longer than m");
-    });
+    app.RunScenarioFiles(
+        1, scenarioFile.string(), settingsFile.string(), [&](int, const StepOutcome& outcome) {
+          if (outcome.paved) {
+            CheckEstimate(outcome.estimate);
+          }
+          Check(app.obs.bk >= 0 && app.obs.bk <= 1, "bk outside [0, 1]");
+          Check(app.obs.turnRateWindow.size() <= static_cast<std::size_t>(app.obs.m),
+                "window longer than m");
+        });
   } catch (const std::exception& e) {
     Check(false, "the replay of accepted files threw:", e.what());
   }

@@ -597,7 +597,7 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
   for (const std::string& note : options.notes) {
     text += "% " + note + "\n";
   }
-  // Split so that no comment line comes near the readers' 255-character line limit.
+  // Split so that no comment line grows long (the readers take whole lines of any length).
   const CommandParts parts = CommandArguments(options);
   text += "% made by: ordavex-cli generate " + parts.track + " \\\n";
   text += "%   " + parts.measurements;

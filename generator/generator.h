@@ -49,8 +49,8 @@ inline constexpr int kMaxGeneratorSteps = 1000000;
 inline constexpr double kMinGeneratorDt = 0.001;
 inline constexpr double kMaxGeneratorDt = 0.5;
 inline constexpr double kMaxNoiseFraction = 0.99;
-// Longest note (see GeneratorOptions::notes), so that the comment lines stay well below the
-// readers' 255-character line limit.
+// Longest note (see GeneratorOptions::notes), so that the comment lines stay short enough to read
+// in an editor (the readers take whole lines of any length).
 inline constexpr std::size_t kMaxNoteLength = 200;
 
 // Bounds of the true position and speed, for any valid dt and any number of steps (the shapes

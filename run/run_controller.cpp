@@ -315,6 +315,9 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
     // Only a failed allocation can get here; the log is closed with what was done.
     app_->EndRun();
     error = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    app_->EndRun();
+    error = QStringLiteral("The replay failed with an unknown error");
   }
   for (const std::string& name : app_->unsavedFiles) {
     unsaved << QString::fromStdString(name);

@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <clocale>
 #include <exception>
+#include <new>
 
 #include "observer/input_error.h"
 #include "observer/observer.h"
@@ -53,6 +55,8 @@ constexpr QRect kCheckListBox1Geometry(368, 112, 81, 97);
 // The reference components reach x = 1201 (Memo1) and y = 729 (Image_courbes).
 constexpr QSize kReferenceAreaSize(1201, 729);
 
+// The reference check list's ItemHeight.
+constexpr int kCheckListItemHeight = 13;
 constexpr int kContinuousItem = 0;
 constexpr int kRecentFileCount = 8;
 const char* const kRecentKey = "recentFiles";
@@ -65,6 +69,17 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
   button->setGeometry(geometry);
   return button;
 }
+
+// Items of the reference height, whatever the style's natural one; the width stays the style's.
+class CheckItemDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kCheckListItemHeight);
+    return size;
+  }
+};
 
 void AddCheckItem(QListWidget* list, const char* caption, Qt::CheckState state) {
   auto* item = new QListWidgetItem(QString::fromLatin1(caption), list);
@@ -241,6 +256,7 @@ void TForm1::BuildForm(QWidget* client) {
   CheckListBox1 = new QListWidget(client);
   CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
   CheckListBox1->setGeometry(kCheckListBox1Geometry);
+  CheckListBox1->setItemDelegate(new CheckItemDelegate(CheckListBox1));
   AddCheckItem(CheckListBox1, "Continuous", Qt::Checked);
   AddCheckItem(CheckListBox1, "Save images", Qt::Unchecked);
   // The reference width fits the captions in the reference font; widen where the substitute
@@ -528,8 +544,16 @@ bool TForm1::StartRun(RunRequest request) {
     // Raised before anything changed: the window keeps the previous run's state.
     ShowError(QString::fromStdString(e.what()));
     return false;
+  } catch (const std::bad_alloc&) {
+    ShowError(
+        QStringLiteral("Out of memory while starting scenario %1").arg(request.scenarioNumber));
+    return false;
   } catch (const std::exception& e) {
     ShowError(QString::fromLocal8Bit(e.what()));
+    return false;
+  } catch (...) {
+    ShowError(
+        QStringLiteral("Scenario %1 failed with an unknown error").arg(request.scenarioNumber));
     return false;
   }
   request.pauseAtStep = 0;

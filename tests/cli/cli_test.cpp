@@ -1,10 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -380,6 +387,143 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UnwritableStats", "run 1 --no-draw --stats nowhere/s.json", 1,
                  "cannot write the statistics file"}),
     [](const auto& row) { return row.param.name; });
+
+// Settings the loader accepts, however large or unusual, never crash the runner; values beyond
+// the double range are refused with their sign.
+struct SettingsCase {
+  std::string name;
+  std::string settings;
+  std::string args;
+  int exitCode;
+  std::string message;
+};
+
+inline void PrintTo(const SettingsCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliSettingsTable : public CliTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(CliSettingsTable, ExitCodeAndMessage) {
+  const SettingsCase& c = GetParam();
+  dir.Write("s.txt", c.settings);
+  // Five records whose bearings no point of the prior box below can see: the first contraction
+  // empties the box, so a budget of any size is never used.
+  dir.Write("tiny.txt", StraightLineScenario(5, 0.1, {0, 1, 2, 3, 4}, std::acos(0.0)));
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer needs far more address space than any limit here
+#else
+  // Far below what reserving the windows of m entries or the paving's whole budget up front
+  // would ask for, on any machine.
+  const std::string limit = "ulimit -v 4000000 && ";
+#endif
+  const std::string command = limit + std::string(ORDAVEX_CLI) + " " + c.args + " > out.txt 2>&1";
+  const int status = std::system(("sh -c '" + command + "'").c_str());
+  const std::string out = ScratchDir::Read(dir.Path() / "out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << out;
+  EXPECT_THAT(out, HasSubstr(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSettingsTable,
+    ::testing::Values(
+        SettingsCase{"HugeWindow", SettingsText(1073741823, 1, 2), "run 1 --settings s.txt", 0,
+                     "9 steps, 0 with an estimate"},
+        SettingsCase{"HugeBudgetWithATinyScenario",
+                     SettingsText(1, 0, 2147483647, {-5, 5, -10, 20, -0.5, 0.5, 0.5, 3}),
+                     "run tiny.txt --settings s.txt", 0, "2 steps, 0 with an estimate"},
+        SettingsCase{"UnderflowAndHexadecimalAreNumbers",
+                     "3\n1\n0\n2\n-5\n0x19\n-1e1\n20\n-0.5\n0.5\n1e-400\n3\n",
+                     // The same as with -5 25 -10 20 -0.5 0.5 0 3.
+                     "run 1 --settings s.txt", 0,
+                     "9 steps, 7 with an estimate, true position inside in 7 (100.0%), mean width "
+                     "x 29.74, y 17.26"},
+        SettingsCase{"NegativeOverflowKeepsItsSign",
+                     "3\n1\n0\n2\n-1e400\n25\n-10\n20\n-0.5\n0.5\n0.5\n3\n",
+                     "run 1 --settings s.txt", 1,
+                     "s.txt:5: the x lower bound is not a finite number (-infinity)"}),
+    [](const auto& row) { return row.param.name; });
+
+// Ctrl-C (SIGINT) or SIGTERM during a replay of shipped scenario 1 ends the run after the current
+// step: the log and the trace hold exactly the first steps of the uninterrupted run, whose
+// outputs are the golden files.
+struct SignalCase {
+  std::string name;
+  int signal;
+  int exitCode;
+};
+
+inline void PrintTo(const SignalCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliInterrupt : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(CliInterrupt, KeepsEveryFinishedStepInTheLogAndTheTrace) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  const fs::path source = ORDAVEX_SOURCE_DIR;
+  fs::copy_file(source / "data/data1.txt", dir.Path() / "data1.txt");
+  fs::copy_file(source / "data/observer.txt", dir.Path() / "observer.txt");
+  const fs::path trace = dir.Path() / "trace.csv";
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    ::execl(ORDAVEX_CLI, ORDAVEX_CLI, "run", "1", "--trace", "trace.csv", "--threads", "1",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Under way once the trace's first buffer (some fifty of the 752 steps) reaches the file.
+  int status = 0;
+  bool exited = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::error_code ec;
+  while (!(fs::exists(trace, ec) && fs::file_size(trace, ec) > 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(exited) << "the run ended before the signal";
+  ::kill(pid, GetParam().signal);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string out = ScratchDir::Read(dir.Path() / "out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), GetParam().exitCode) << out;
+
+  const std::string said = "interrupted by " + GetParam().name + " at step ";
+  const std::size_t at = out.find(said);
+  ASSERT_NE(at, std::string::npos) << out;
+  const int k = std::atoi(out.c_str() + at + said.size());
+  EXPECT_GT(k, 0);
+  EXPECT_LT(k, 752);
+  EXPECT_THAT(out, HasSubstr("scenario 1: " + std::to_string(k) + " steps"));
+
+  const std::vector<std::string> log = Lines(ScratchDir::Read(dir.Path() / "info.txt"));
+  std::vector<std::string> goldenLog =
+      Lines(ScratchDir::Read(source / "tests/golden/scenario1/info-continuous.txt"));
+  ASSERT_GT(goldenLog.size(), static_cast<std::size_t>(k) + 1);
+  goldenLog.resize(static_cast<std::size_t>(k) + 1);  // "Début" and a line per step
+  EXPECT_EQ(log, goldenLog);
+
+  const std::vector<std::string> rows = Lines(ScratchDir::Read(trace));
+  std::vector<std::string> goldenRows =
+      Lines(ScratchDir::Read(source / "tests/golden/scenario1/trace.csv"));
+  goldenRows.resize(static_cast<std::size_t>(k) + 1);  // the header and a row per step
+  EXPECT_EQ(rows, goldenRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt,
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT, 130},
+                                           SignalCase{"SIGTERM", SIGTERM, 143}),
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace ordavex

@@ -116,6 +116,11 @@ TEST_F(WindowTest, CheckListSitsAtTheReferencePlaceAndShowsWholeCaptions) {
   // Nothing of Image10 (from x = 472) is covered.
   EXPECT_LE(list->geometry().right(), 471);
   EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+  // The reference ItemHeight: 13 pixels per item, the second right below the first.
+  for (int i = 0; i < list->count(); ++i) {
+    EXPECT_EQ(list->visualItemRect(list->item(i)).height(), 13) << "item " << i;
+    EXPECT_EQ(list->visualItemRect(list->item(i)).top(), 13 * i) << "item " << i;
+  }
 }
 
 TEST_F(WindowTest, StartupSettingsErrorIsReportedAndTheWindowStillOpens) {
