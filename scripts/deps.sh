@@ -9,6 +9,7 @@ packages=(
   libeigen3-dev libcli11-dev libtbb-dev nlohmann-json3-dev
   xvfb xauth git help2man xdotool x11-utils imagemagick
   qt6-svg-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

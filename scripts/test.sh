@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite, first in the release build, then under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Pass --quick to skip the sanitizer build.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target for 60 seconds on
+# its corpus (scripts/fuzz.sh; a finding fails). Pass --quick to skip the sanitizer build and the
+# fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +26,6 @@ for preset in "${presets[@]}"; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+if [ "$quick" -eq 0 ]; then
+  scripts/fuzz.sh 60
+fi
