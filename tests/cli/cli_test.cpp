@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl-C (SIGINT) or SIGTERM during a replay of shipped scenario 1 ends the run after the current
 // step: the log and the trace hold exactly the first steps of the uninterrupted run, whose
-// outputs are the golden files.
+// outputs are the golden files, and the log closes as a run stopped in the window does.
 struct SignalCase {
   std::string name;
   int signal;
@@ -506,11 +506,17 @@ TEST_P(CliInterrupt, KeepsEveryFinishedStepInTheLogAndTheTrace) {
   EXPECT_LT(k, 752);
   EXPECT_THAT(out, HasSubstr("scenario 1: " + std::to_string(k) + " steps"));
 
-  const std::vector<std::string> log = Lines(ScratchDir::Read(dir.Path() / "info.txt"));
+  // "Début" and a line per step as in the whole run, then the closing lines of step k.
+  std::vector<std::string> log = Lines(ScratchDir::Read(dir.Path() / "info.txt"));
+  ASSERT_EQ(log.size(), static_cast<std::size_t>(k) + 4);
+  EXPECT_EQ(log[log.size() - 3], "k = " + std::to_string(k));
+  EXPECT_THAT(log[log.size() - 2], StartsWith("t = " + std::to_string(k / 10)));
+  EXPECT_EQ(log.back(), "dt = 0.1");
+  log.resize(static_cast<std::size_t>(k) + 1);
   std::vector<std::string> goldenLog =
       Lines(ScratchDir::Read(source / "tests/golden/scenario1/info-continuous.txt"));
   ASSERT_GT(goldenLog.size(), static_cast<std::size_t>(k) + 1);
-  goldenLog.resize(static_cast<std::size_t>(k) + 1);  // "Début" and a line per step
+  goldenLog.resize(static_cast<std::size_t>(k) + 1);
   EXPECT_EQ(log, goldenLog);
 
   const std::vector<std::string> rows = Lines(ScratchDir::Read(trace));
