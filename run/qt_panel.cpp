@@ -174,6 +174,35 @@ QRgb ToPixel(Colour c) {
               static_cast<int>((c >> 16) & 0xFFu));
 }
 
+// Calls f(k, x, y) for the pixels k = 0 .. last of the line from (x0, y0) by (dx, dy): pixel k
+// steps k along the major axis and off = floor((2k minor + n) / (2n)) along the minor one,
+// n = max(|dx|, |dy|). The remainder of that division is carried from one pixel to the next
+// (2 minor <= 2n, so off grows by at most one a pixel).
+template <typename F>
+void ForEachLinePixel(std::int64_t x0, std::int64_t y0, std::int64_t dx, std::int64_t dy,
+                      std::int64_t last, F&& f) {
+  const std::int64_t adx = dx < 0 ? -dx : dx;
+  const std::int64_t ady = dy < 0 ? -dy : dy;
+  const std::int64_t n = std::max(adx, ady);
+  const bool xMajor = adx >= ady;
+  const std::int64_t minor = xMajor ? ady : adx;
+  const std::int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const std::int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  std::int64_t off = 0;
+  std::int64_t rem = n;
+  for (std::int64_t k = 0; k <= last; ++k) {
+    if (k > 0) {
+      rem += 2 * minor;
+      if (rem >= 2 * n) {
+        rem -= 2 * n;
+        ++off;
+      }
+    }
+    f(k, x0 + (xMajor ? k * majorStep : off * minorStep),
+      y0 + (xMajor ? off * minorStep : k * majorStep));
+  }
+}
+
 // The columns of row j of the ellipse inscribed in [l, r] x [t, b]; empty outside its rows.
 struct EllipseRows {
   EllipseRows(int l, int t, int r, int b)
@@ -361,8 +390,31 @@ void QtPanel::BeginDrawing() {
   stride_ = image_.bytesPerLine();
 }
 
-void QtPanel::FillBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
-                        const Paint& paint) {
+inline void QtPanel::MarkPainted(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                                 QRgb pixel) {
+  if (pixel == kWhitePixel) {
+    return;
+  }
+  x0 = std::max<std::int64_t>(x0, 0);
+  x1 = std::min<std::int64_t>(x1, width_ - 1);
+  y0 = std::max<std::int64_t>(y0, 0);
+  y1 = std::min<std::int64_t>(y1, height_ - 1);
+  if (x0 > x1 || y0 > y1) {
+    return;
+  }
+  if (dirty_.x0 > dirty_.x1) {
+    dirty_ = Area{static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0),
+                  static_cast<int>(y1)};
+    return;
+  }
+  dirty_.x0 = std::min(dirty_.x0, static_cast<int>(x0));
+  dirty_.x1 = std::max(dirty_.x1, static_cast<int>(x1));
+  dirty_.y0 = std::min(dirty_.y0, static_cast<int>(y0));
+  dirty_.y1 = std::max(dirty_.y1, static_cast<int>(y1));
+}
+
+inline void QtPanel::FillBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                               const Paint& paint) {
   x0 = std::max<std::int64_t>(x0, 0);
   x1 = std::min<std::int64_t>(x1, width_ - 1);
   y0 = std::max<std::int64_t>(y0, 0);
@@ -388,14 +440,6 @@ void QtPanel::FillBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::
     if (x0 > x1 || y0 > y1) {
       return;
     }
-  } else if (dirty_.x0 > dirty_.x1) {
-    dirty_ = Area{static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0),
-                  static_cast<int>(y1)};
-  } else {
-    dirty_.x0 = std::min(dirty_.x0, static_cast<int>(x0));
-    dirty_.x1 = std::max(dirty_.x1, static_cast<int>(x1));
-    dirty_.y0 = std::min(dirty_.y0, static_cast<int>(y0));
-    dirty_.y1 = std::max(dirty_.y1, static_cast<int>(y1));
   }
   for (std::int64_t y = y0; y <= y1; ++y) {
     auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
@@ -412,8 +456,8 @@ void QtPanel::FillBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::
   }
 }
 
-void QtPanel::StampBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
-                         const Footprint& f, const Paint& paint) {
+inline void QtPanel::StampBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                                const Footprint& f, const Paint& paint) {
   for (std::size_t k = 0; k < f.rows.size(); ++k) {
     const std::int64_t dy = f.top + static_cast<std::int64_t>(k);
     FillBlock(x0 + f.rows[k].x0, x1 + f.rows[k].x1, y0 + dy, y1 + dy, paint);
@@ -428,9 +472,11 @@ QtPanel::Run QtPanel::ShapeRow(std::int64_t firstRow, std::int64_t j) const {
   return shapeRows_[static_cast<std::size_t>(i)];
 }
 
-void QtPanel::PaintShape(std::int64_t firstRow, std::int64_t top, std::int64_t bottom, int penWidth,
+void QtPanel::PaintShape(std::int64_t firstRow, std::int64_t left, std::int64_t right,
+                         std::int64_t top, std::int64_t bottom, int penWidth,
                          std::span<const int> dashes, bool pen, const Paint* fill) {
   if (fill != nullptr) {
+    MarkPainted(left, right, top, bottom, fill->pixel);
     const std::int64_t j0 = std::max<std::int64_t>(top, 0);
     const std::int64_t j1 = std::min<std::int64_t>(bottom, height_ - 1);
     for (std::int64_t j = j0; j <= j1; ++j) {
@@ -444,6 +490,8 @@ void QtPanel::PaintShape(std::int64_t firstRow, std::int64_t top, std::int64_t b
     return;
   }
   const Paint penPaint = PenPaint();
+  // After the fill: a white fill that wipes the whole dirty rectangle empties it.
+  MarkPainted(left - penWidth, right + penWidth, top - penWidth, bottom + penWidth, penPaint.pixel);
   const Footprint& footprint = FootprintOf(penWidth);
   // Rows whose outline can reach the image through the footprint.
   const std::int64_t j0 = std::max<std::int64_t>(top, -penWidth);
@@ -506,15 +554,18 @@ void QtPanel::Rectangle(int x1, int y1, int x2, int y2) {
     for (std::int64_t j = from; j <= to; ++j) {
       shapeRows_.push_back(Run{l, r - 1});
     }
-    PaintShape(from, t, b - 1, width, dashes, pen, filled ? &fill : nullptr);
+    PaintShape(from, l, r - 1, t, b - 1, width, dashes, pen, filled ? &fill : nullptr);
     return;
   }
   // Solid outline: the four sides, each a block stamped at once rather than row by row.
   if (filled) {
+    MarkPainted(l, r - 1, t, b - 1, fill.pixel);
     FillBlock(l, r - 1, t, b - 1, fill);
   }
   const Footprint& footprint = FootprintOf(width);
   const Paint penPaint = PenPaint();
+  MarkPainted(std::int64_t{l} - width, std::int64_t{r} - 1 + width, std::int64_t{t} - width,
+              std::int64_t{b} - 1 + width, penPaint.pixel);
   StampBlock(l, r - 1, t, t, footprint, penPaint);
   StampBlock(l, r - 1, b - 1, b - 1, footprint, penPaint);
   StampBlock(l, l, t, b - 1, footprint, penPaint);
@@ -542,7 +593,7 @@ void QtPanel::Ellipse(int x1, int y1, int x2, int y2) {
     ellipse.Row(j, row.x0, row.x1);
     shapeRows_.push_back(row);
   }
-  PaintShape(from, c.t, c.b - 1, width, dashes, pen, filled ? &fill : nullptr);
+  PaintShape(from, c.l, c.r - 1, c.t, c.b - 1, width, dashes, pen, filled ? &fill : nullptr);
 }
 
 void QtPanel::MoveTo(int x, int y) {
@@ -576,14 +627,39 @@ void QtPanel::LineTo(int x, int y) {
   if (last < 0) {
     return;
   }
-  const bool xMajor = adx >= ady;
-  const std::int64_t minor = xMajor ? ady : adx;
-  const std::int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
-  const std::int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
-
   BeginDrawing();
-  const Footprint& footprint = FootprintOf(width);
   const Paint paint = PenPaint();
+  // The pixels lie within the box of the two ends, widened by the footprint.
+  MarkPainted(std::int64_t{std::min(x0, x)} - width, std::int64_t{std::max(x0, x)} + width,
+              std::int64_t{std::min(y0, y)} - width, std::int64_t{std::max(y0, y)} + width,
+              paint.pixel);
+  if (width == 1) {
+    // Each pixel on its own, no footprint.
+    ForEachLinePixel(x0, y0, dx, dy, last, [&](std::int64_t k, std::int64_t cx, std::int64_t cy) {
+      if (cx < 0 || cx >= width_ || cy < 0 || cy >= height_ ||
+          (!dashes.empty() && !DashOn(dashes, dashStart + k))) {
+        return;
+      }
+      reinterpret_cast<QRgb*>(bits_ + cy * stride_)[cx] = paint.pixel;
+    });
+    return;
+  }
+  const Footprint& footprint = FootprintOf(width);
+  if (std::min(x0, x) - width >= 0 && std::max(x0, x) + width < width_ &&
+      std::min(y0, y) - width >= 0 && std::max(y0, y) + width < height_) {
+    // The whole stamped line lies in the picture: each pixel stamped on its own, unclipped. A
+    // run's stamp is the union of its pixels' stamps (a footprint row is at least one pixel
+    // wide), and every stamp has the one colour.
+    ForEachLinePixel(x0, y0, dx, dy, last, [&](std::int64_t, std::int64_t cx, std::int64_t cy) {
+      for (std::size_t k = 0; k < footprint.rows.size(); ++k) {
+        auto* row =
+            reinterpret_cast<QRgb*>(bits_ + (cy + footprint.top + std::int64_t(k)) * stride_);
+        std::fill(row + cx + footprint.rows[k].x0, row + cx + footprint.rows[k].x1 + 1,
+                  paint.pixel);
+      }
+    });
+    return;
+  }
   const std::int64_t rowMin = -width;
   const std::int64_t rowMax = height_ - 1 + width;
   // Consecutive pixels of one row are stamped as one run.
@@ -597,35 +673,17 @@ void QtPanel::LineTo(int x, int y) {
     }
     open = false;
   };
-  // Pixel k is off = floor((2k minor + n) / (2n)) steps along the minor axis; rem is the
-  // remainder of that division, carried from one pixel to the next (2 minor <= 2n, so off grows
-  // by at most one a pixel).
-  std::int64_t off = 0;
-  std::int64_t rem = n;
-  for (std::int64_t k = 0; k <= last; ++k) {
-    if (k > 0) {
-      rem += 2 * minor;
-      if (rem >= 2 * n) {
-        rem -= 2 * n;
-        ++off;
-      }
-    }
-    const std::int64_t cx = x0 + (xMajor ? k * majorStep : off * minorStep);
-    const std::int64_t cy = y0 + (xMajor ? off * minorStep : k * majorStep);
-    if (!dashes.empty() && !DashOn(dashes, dashStart + k)) {
-      flush();
-      continue;
-    }
+  ForEachLinePixel(x0, y0, dx, dy, last, [&](std::int64_t, std::int64_t cx, std::int64_t cy) {
     if (open && cy == runY && (cx == runX1 + 1 || cx == runX0 - 1)) {
       runX0 = std::min(runX0, cx);
       runX1 = std::max(runX1, cx);
-      continue;
+      return;
     }
     flush();
     open = true;
     runX0 = runX1 = cx;
     runY = cy;
-  }
+  });
   flush();
 }
 

@@ -80,13 +80,18 @@ class QtPanel final : public Panel {
   // The brush; false for a hollow brush.
   bool BrushPaint(Paint& paint) const;
   // Fills and outlines the shape whose rows are in shapeRows_ from row firstRow on (rows outside
-  // them are empty); top and bottom bound the shape's rows.
-  void PaintShape(std::int64_t firstRow, std::int64_t top, std::int64_t bottom, int penWidth,
-                  std::span<const int> dashes, bool pen, const Paint* fill);
+  // them are empty); the shape lies in columns left..right and rows top..bottom.
+  void PaintShape(std::int64_t firstRow, std::int64_t left, std::int64_t right, std::int64_t top,
+                  std::int64_t bottom, int penWidth, std::span<const int> dashes, bool pen,
+                  const Paint* fill);
   Run ShapeRow(std::int64_t firstRow, std::int64_t j) const;
   // Takes the image's pixels for writing; before the first FillBlock of a call.
   void BeginDrawing();
-  // Paints the pixels x0..x1 x y0..y1 (inclusive) that lie in the image.
+  // Widens the dirty rectangle to the part of x0..x1 x y0..y1 in the image, unless the colour
+  // is white.
+  void MarkPainted(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, QRgb pixel);
+  // Paints the pixels x0..x1 x y0..y1 (inclusive) that lie in the image. The dirty rectangle
+  // must already hold them unless the colour is white.
   void FillBlock(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
                  const Paint& paint);
   // The block x0..x1 x y0..y1 stamped with the footprint (its Minkowski sum with it).
@@ -106,7 +111,8 @@ class QtPanel final : public Panel {
   int height_;
   uchar* bits_ = nullptr;
   qsizetype stride_ = 0;
-  // Every pixel outside it is white.
+  // Every pixel outside it is white: a shape marks what it may paint before painting, and white
+  // paint needs to go only inside it.
   Area dirty_;
   std::function<void()> refresh_;
   // Canvas state kept between calls.
