@@ -93,24 +93,33 @@ bool Repere::HasMapping() const {
          Width(yRange) != 0.0;
 }
 
-double Repere::px(double x) const {
+bool Repere::MakeScale(Scale& s) const {
   if (!HasMapping()) {
-    return std::numeric_limits<double>::quiet_NaN();
+    return false;
   }
   const double W = image->ClientWidth();
-  const float sx = static_cast<float>(W / Width(xRange));
-  const float ox = static_cast<float>(-sx * xRange.inf);
-  return sx * x + ox;
+  s.sx = static_cast<float>(W / Width(xRange));
+  s.ox = static_cast<float>(-s.sx * xRange.inf);
+  const double H = image->ClientHeight();
+  s.sy = static_cast<float>(H / (-Width(yRange)));
+  s.oy = static_cast<float>(-s.sy * yRange.sup);
+  return true;
+}
+
+double Repere::px(double x) const {
+  Scale s{};
+  if (!MakeScale(s)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return s.X(x);
 }
 
 double Repere::py(double y) const {
-  if (!HasMapping()) {
+  Scale s{};
+  if (!MakeScale(s)) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  const double H = image->ClientHeight();
-  const float sy = static_cast<float>(H / (-Width(yRange)));
-  const float oy = static_cast<float>(-sy * yRange.sup);
-  return sy * y + oy;
+  return s.Y(y);
 }
 
 void Repere::Clear() {
@@ -126,14 +135,15 @@ void Repere::Clear() {
 void Repere::DrawBox(const box& X, Colour brushColour, Colour penColour, int brushStyle,
                      int penWidth) {
   // A box of dimension 1 has no second component to draw.
-  if (IsEmpty(X) || X.Size() < 2 || !HasMapping()) {
+  Scale s{};
+  if (IsEmpty(X) || X.Size() < 2 || !MakeScale(s)) {
     return;
   }
   image->SetPenWidth(penWidth);
   image->SetBrushStyle(brushStyle);
   image->SetBrushColour(brushColour);
   image->SetPenColour(penColour);
-  const auto c = TruncCorners(px(X[1].inf), py(X[2].inf), px(X[1].sup) + 1, py(X[2].sup) - 1);
+  const auto c = TruncCorners(s.X(X[1].inf), s.Y(X[2].inf), s.X(X[1].sup) + 1, s.Y(X[2].sup) - 1);
   if (c) {
     image->Rectangle(c->x1, c->y1, c->x2, c->y2);
   }
@@ -141,13 +151,14 @@ void Repere::DrawBox(const box& X, Colour brushColour, Colour penColour, int bru
 
 void Repere::DrawDisc(double cx, double cy, double r, Colour brushColour, Colour penColour,
                       int penWidth) {
-  if (!HasMapping()) {
+  Scale s{};
+  if (!MakeScale(s)) {
     return;
   }
   image->SetPenColour(penColour);
   image->SetBrushColour(brushColour);
   image->SetPenWidth(penWidth);
-  const auto c = TruncCorners(px(cx - r), py(cy - r), px(cx + r), py(cy + r));
+  const auto c = TruncCorners(s.X(cx - r), s.Y(cy - r), s.X(cx + r), s.Y(cy + r));
   if (c) {
     image->Ellipse(c->x1, c->y1, c->x2, c->y2);
   }
@@ -158,6 +169,10 @@ void Repere::DrawEllipse(double cx, double cy, double a, double b, double c, Col
   // The sum is accumulated as it is so that the curve gets its 64 segments, the last one
   // slightly past a full turn. A segment's end is the next one's start: the same t + 0.1 and the
   // same sums, so each point is computed once.
+  Scale s{};
+  if (!MakeScale(s)) {
+    return;
+  }
   double t = 0;
   double x = cx + a * std::cos(t) + b * std::sin(t);
   double y = cy + b * std::cos(t) + c * std::sin(t);
@@ -165,7 +180,7 @@ void Repere::DrawEllipse(double cx, double cy, double a, double b, double c, Col
     const double u = t + 0.1;
     const double xu = cx + a * std::cos(u) + b * std::sin(u);
     const double yu = cy + b * std::cos(u) + c * std::sin(u);
-    DrawLine(x, y, xu, yu, penColour, penStyle, penWidth);
+    DrawLine(s, x, y, xu, yu, penColour, penStyle, penWidth);
     t = u;
     x = xu;
     y = yu;
@@ -173,13 +188,14 @@ void Repere::DrawEllipse(double cx, double cy, double a, double b, double c, Col
 }
 
 void Repere::DrawPoint(double x, double y, Colour colour, double r) {
-  if (!HasMapping()) {
+  Scale s{};
+  if (!MakeScale(s)) {
     return;
   }
   image->SetPenColour(colour);
   image->SetBrushColour(colour);
-  const double X = px(x);
-  const double Y = py(y);
+  const double X = s.X(x);
+  const double Y = s.Y(y);
   const auto c = TruncCorners(X - r, Y - r, X + r, Y + r);
   if (c) {
     image->Ellipse(c->x1, c->y1, c->x2, c->y2);
@@ -188,16 +204,21 @@ void Repere::DrawPoint(double x, double y, Colour colour, double r) {
 
 void Repere::DrawLine(double x1, double y1, double x2, double y2, Colour penColour, int penStyle,
                       int penWidth) {
-  if (!HasMapping()) {
-    return;
+  Scale s{};
+  if (MakeScale(s)) {
+    DrawLine(s, x1, y1, x2, y2, penColour, penStyle, penWidth);
   }
+}
+
+void Repere::DrawLine(const Scale& s, double x1, double y1, double x2, double y2, Colour penColour,
+                      int penStyle, int penWidth) {
   image->SetPenColour(penColour);
   image->SetPenStyle(penStyle);
   image->SetPenWidth(penWidth);
-  double startPx = px(x1);
-  double startPy = py(y1);
-  const double endX = px(x2);
-  const double endY = py(y2);
+  double startPx = s.X(x1);
+  double startPy = s.Y(y1);
+  const double endX = s.X(x2);
+  const double endY = s.Y(y2);
   // Only the end point is tested; it also fails for NaN and infinite ends.
   const bool drawn = std::fabs(endX) + std::fabs(endY) < kFarSegment;
   if (drawn) {
@@ -219,8 +240,12 @@ void Repere::DrawPolyline(std::span<const double> X, std::span<const double> Y, 
                           int penWidth) {
   // A shorter Y ends the chain at its last point rather than reading past it.
   const std::size_t n = std::min(X.size(), Y.size());
+  Scale s{};
+  if (n < 2 || !MakeScale(s)) {
+    return;
+  }
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    DrawLine(X[i], Y[i], X[i + 1], Y[i + 1], penColour, kSolid, penWidth);
+    DrawLine(s, X[i], Y[i], X[i + 1], Y[i + 1], penColour, kSolid, penWidth);
   }
 }
 

@@ -55,8 +55,24 @@ class Repere {
   void Refresh();
 
  private:
+  // Single-precision scale and offset of each axis, from the panel's client size when made.
+  struct Scale {
+    float sx;
+    float ox;
+    float sy;
+    float oy;
+    double X(double x) const { return sx * x + ox; }
+    double Y(double y) const { return sy * y + oy; }
+  };
+
   // A panel and two non-empty ranges of non-zero width.
   bool HasMapping() const;
+  // False when HasMapping() is.
+  bool MakeScale(Scale& s) const;
+  // DrawLine with the scale made once for a whole chain (the panel's size does not change
+  // during one drawing call).
+  void DrawLine(const Scale& s, double x1, double y1, double x2, double y2, Colour penColour,
+                int penStyle, int penWidth);
 };
 
 }  // namespace ordavex
