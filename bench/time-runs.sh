@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times whole headless replays side by side: `ordavex-cli run N --threads T` drawn ("Continuous")
 # and with --no-draw, interleaved (the order alternates from round to round), and prints the
-# median wall time of each and their ratio. Runs on one CPU when --cpu is given (taskset), so that
-# the other load of a shared machine disturbs both alike.
+# median wall time and the median CPU time (user + system) of each, and their ratios. Runs on one
+# CPU when --cpu is given (taskset), so that the other load of a shared machine disturbs both
+# alike; on a loaded machine the CPU times are the steadier figure.
 #
 #   bench/time-runs.sh [--rounds R] [--scenario N] [--threads T] [--cpu C] [--bin DIR]
 #
@@ -36,13 +37,16 @@ cp data/*.txt "$work"
 pin=()
 [ -n "$cpu" ] && pin=(taskset -c "$cpu")
 
-# Wall time of one run in milliseconds.
+# "wall cpu" of one run in milliseconds; cpu is the run's user + system time (bash's times).
 time_run() {
-  local start end
+  local start end cpu
   start=$EPOCHREALTIME
-  (cd "$work" && "${pin[@]}" "$cli" run "$scenario" --threads "$threads" "$@" >/dev/null 2>&1)
+  cpu=$( (cd "$work" && "${pin[@]}" "$cli" run "$scenario" --threads "$threads" "$@" >/dev/null 2>&1
+          times) | awk 'NR == 2 { n = split($0, f, " "); s = 0
+            for (i = 1; i <= n; i++) { split(f[i], p, "m"); s += p[1] * 60 + p[2] }
+            printf "%.1f", s * 1000 }')
   end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", (e - s) * 1000 }'
+  awk -v s="$start" -v e="$end" -v c="$cpu" 'BEGIN { printf "%.1f %s\n", (e - s) * 1000, c }'
 }
 
 median() {
@@ -61,9 +65,13 @@ for ((i = 0; i < rounds; i++)); do
   fi
 done
 
-d=$(printf '%s\n' "${drawn[@]}" | median)
-u=$(printf '%s\n' "${undrawn[@]}" | median)
+column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1"; }
+dw=$(column 1 "${drawn[@]}" | median)
+uw=$(column 1 "${undrawn[@]}" | median)
+dc=$(column 2 "${drawn[@]}" | median)
+uc=$(column 2 "${undrawn[@]}" | median)
 echo "scenario $scenario, $threads thread(s), $rounds interleaved rounds${cpu:+, CPU $cpu}; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "drawn (Continuous): median $d ms   [${drawn[*]}]"
-echo "undrawn (--no-draw): median $u ms   [${undrawn[*]}]"
-awk -v d="$d" -v u="$u" 'BEGIN { printf "drawn / undrawn: %.2f\n", d / u }'
+echo "drawn (Continuous):  wall $dw ms, cpu $dc ms   [wall: $(column 1 "${drawn[@]}" | tr '\n' ' ')]"
+echo "undrawn (--no-draw): wall $uw ms, cpu $uc ms   [wall: $(column 1 "${undrawn[@]}" | tr '\n' ' ')]"
+awk -v dw="$dw" -v uw="$uw" -v dc="$dc" -v uc="$uc" \
+  'BEGIN { printf "drawn / undrawn: wall %.2f, cpu %.2f\n", dw / uw, dc / uc }'
