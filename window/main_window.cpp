@@ -203,8 +203,12 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   BuildActions();
 
   connect(controller_.get(), &RunController::PanelsRefreshed, this, &TForm1::ShowPanels);
-  connect(controller_.get(), &RunController::MemoRefreshed, this,
-          [this] { Memo1->setPlainText(ForDisplay(controller_->MemoText())); });
+  connect(controller_.get(), &RunController::MemoRefreshed, this, [this] {
+    Memo1->setPlainText(ForDisplay(controller_->MemoText()));
+    if (controller_->Speed() != kFullSpeed) {
+      Memo1->viewport()->repaint();
+    }
+  });
   connect(controller_.get(), &RunController::StepFinished, this, &TForm1::UpdateStatus);
   connect(controller_.get(), &RunController::StateChanged, this, [this] {
     UpdateStatus();
@@ -607,9 +611,12 @@ void TForm1::OptionsChanged() {
 }
 
 void TForm1::ShowPanels(std::uint32_t panels) {
+  // A watched run shows every step: painted before the next one can be handed over. As fast as
+  // possible, the paints of several steps are one.
+  const bool watched = controller_->Speed() != kFullSpeed;
   for (std::size_t i = 0; i < panels_.size(); ++i) {
     if ((panels >> i) & 1U) {
-      panels_[i]->SetImage(controller_->Image(i));
+      panels_[i]->SetImage(controller_->Image(i), watched);
     }
   }
 }

@@ -12,9 +12,13 @@ PanelView::PanelView(int width, int height, QWidget* parent)
   image_.fill(Qt::white);
 }
 
-void PanelView::SetImage(const QImage& image) {
+void PanelView::SetImage(const QImage& image, bool now) {
   image_ = image;
-  update();
+  if (now) {
+    repaint();
+  } else {
+    update();
+  }
 }
 
 void PanelView::paintEvent(QPaintEvent* event) {

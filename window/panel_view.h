@@ -15,8 +15,9 @@ class PanelView : public QWidget {
   PanelView(int width, int height, QWidget* parent);
 
   const QImage& Image() const { return image_; }
-  // Shows the picture at the next paint.
-  void SetImage(const QImage& image);
+  // Shows the picture: painted at once when `now`, else at the next paint (where several pictures
+  // given in between are only the last one).
+  void SetImage(const QImage& image, bool now = false);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
