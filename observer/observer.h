@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct ObserverSettings {
 ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.txt");
 // The same from an open stream; messages name `fileName`.
 ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName);
+// What each value line of the settings file holds, in the file's order, as the messages name it.
+std::span<const char* const> ObserverSettingNames();
 
 // What one step did, for the trace and the per-step detail: whether the paving ran, the box it
 // was given (after the heading and speed narrowing), what it did and the box it returned; and the

@@ -18,6 +18,10 @@ constexpr const char* kValueNames[12] = {
 
 }  // namespace
 
+std::span<const char* const> ObserverSettingNames() {
+  return kValueNames;
+}
+
 ObserverSettings ReadObserverSettings(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {

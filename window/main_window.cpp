@@ -40,6 +40,7 @@
 #include "observer/input_error.h"
 #include "observer/observer.h"
 #include "run/layout.h"
+#include "window/settings_dialog.h"
 
 namespace ordavex {
 
@@ -310,6 +311,11 @@ void TForm1::BuildActions() {
     }
   });
   fileMenu_->addAction(openSettingsAction);
+  settingsAction = MakeAction(this, QStringLiteral("&Settings\u2026"),
+                              QStringLiteral("Edit the values of the current settings file"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+  connect(settingsAction, &QAction::triggered, this, &TForm1::EditSettings);
+  fileMenu_->addAction(settingsAction);
   recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent files"));
   recentMenu_->setObjectName(QStringLiteral("recentMenu"));
   fileMenu_->addSeparator();
@@ -461,6 +467,18 @@ bool TForm1::OpenScenario(const QString& path) {
   }
   AddRecent(QStringLiteral("scenario"), QString::fromStdString(request.scenarioFile));
   return true;
+}
+
+SettingsDialog* TForm1::EditSettings() {
+  auto* dialog = new SettingsDialog(QString::fromStdString(settingsFile_), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this] {
+    statusBar()->showMessage(QStringLiteral("Saved %1; the next replay reads it")
+                                 .arg(QString::fromStdString(settingsFile_)),
+                             5000);
+  });
+  dialog->open();
+  return dialog;
 }
 
 bool TForm1::OpenSettings(const QString& path) {

@@ -105,6 +105,9 @@ class TForm1 : public QMainWindow {
     QString path;
   };
   QList<RecentFile> RecentFiles() const;
+  // Opens the settings dialog on the current settings file (window-modal; it deletes itself when
+  // closed).
+  class SettingsDialog* EditSettings();
 
   // The form's components, named as the test and the user see them.
   QPushButton* Button1 = nullptr;
@@ -135,6 +138,7 @@ class TForm1 : public QMainWindow {
   QAction* quitAction = nullptr;
   QAction* openScenarioAction = nullptr;
   QAction* openSettingsAction = nullptr;
+  QAction* settingsAction = nullptr;
 
  public slots:
   void Button1Click();
