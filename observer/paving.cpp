@@ -219,7 +219,8 @@ Paver::~Paver() = default;
 int Paver::ThreadsFor(int bisectionLimit) const {
   // A paving handles at most 2 bisectionLimit + 3 boxes, at most about half of them at once;
   // more threads than that would only wait, and on a loaded machine waiting costs time.
-  const int useful = bisectionLimit < 1 ? 1 : 1 + (bisectionLimit + 1) / 2;
+  // (bisectionLimit + 1) / 2 without overflowing at the largest int.
+  const int useful = bisectionLimit < 1 ? 1 : 1 + bisectionLimit / 2 + bisectionLimit % 2;
   return std::min(threads_, useful);
 }
 
