@@ -10,6 +10,7 @@ packages=(
   xvfb xauth git help2man xdotool x11-utils imagemagick
   qt6-svg-dev
   clang libclang-rt-14-dev
+  libmpfr-dev valgrind
 )
 
 missing=()
