@@ -1,6 +1,5 @@
 #include "observer/paving.h"
 
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -51,7 +50,9 @@ int ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmar
 // by the task that contracted it, and its halves are contracted at once. The calling thread
 // draws the kept boxes afterwards, in queue order.
 struct Paver::Parallel {
-  explicit Parallel(int threads) : arenas(static_cast<std::size_t>(threads) + 1) {}
+  explicit Parallel(int threads)
+      : arenas(static_cast<std::size_t>(threads) + 1),
+        workspaces(static_cast<std::size_t>(threads)) {}
 
   struct Node {
     box b;
@@ -72,7 +73,8 @@ struct Paver::Parallel {
   }
 
   std::vector<std::unique_ptr<tbb::task_arena>> arenas;
-  tbb::enumerable_thread_specific<ContractWorkspace> workspaces;
+  // One contraction workspace per thread slot of an arena.
+  std::vector<ContractWorkspace> workspaces;
 
   // The state of one paving; the arrays keep their size between pavings.
   std::vector<Node> nodes;
@@ -124,7 +126,9 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
 
     void Contract(int n) {
       Parallel::Node& node = P.nodes[At(n)];
-      node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, P.workspaces.local());
+      ContractWorkspace& ws =
+          P.workspaces[static_cast<std::size_t>(tbb::this_task_arena::current_thread_index())];
+      node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
       if (!IsEmpty(node.b) && node.treeIndex <= limit) {
         Split(n);
       }
@@ -187,6 +191,15 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       }
     }
   };
+  // A workspace gets its size at its first contraction: give every one it here, so that no
+  // thread allocates while the paving runs, whichever threads take part.
+  for (int t = 0; t < threads; ++t) {
+    ContractWorkspace& ws = P.workspaces[static_cast<std::size_t>(t)];
+    if (ws.B.size() != static_cast<std::size_t>(obs.m)) {
+      box b = X0;
+      ContractMeasurements<Rounding>(obs, ctx.dt, ctx.landmark, b, ws);
+    }
+  }
   Job job{P, obs, ctx.dt, ctx.landmark, bisectionLimit, {}};
   P.Arena(threads).execute([&job] {
     job.group.run([&job] { job.Contract(0); });
