@@ -149,6 +149,7 @@ int RunRunCommand(const RunOptions& options) {
   StringSink memo;
   ScenarioApp app(panels, &memo);
   app.SetThreads(options.threads);
+  app.ctx.arithmetic = options.arithmetic;
   app.continuous = !options.noContinuous;
   app.saveImages = options.saveImages;
   app.outputDir = outputDir;
@@ -304,7 +305,8 @@ int RunRunCommand(const RunOptions& options) {
                 100.0 * containing / withEstimate, sumWidthX / withEstimate,
                 sumWidthY / withEstimate);
   }
-  std::printf("; %.2f s (%d paving threads)\n", seconds, app.Threads());
+  std::printf("; %.2f s (%d paving threads%s)\n", seconds, app.Threads(),
+              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "");
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {
     std::fflush(stdout);
@@ -364,6 +366,16 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   runCommand
       ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
       ->check(CLI::NonNegativeNumber);
+  runCommand
+      ->add_option_function<std::string>(
+          "--arithmetic",
+          [&run](const std::string& name) {
+            run.arithmetic = name == "rigorous" ? Arithmetic::kRigorous : Arithmetic::kReference;
+          },
+          "reference (the default): bounds rounded to nearest, the shipped results bit for bit; "
+          "rigorous: bounds rounded outwards, so that every box encloses the exact one")
+      ->check(CLI::IsMember({"reference", "rigorous"}))
+      ->type_name("reference|rigorous");
   return runCommand;
 }
 

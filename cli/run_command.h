@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "interval/rounding.h"
+
 namespace CLI {
 class App;
 }
@@ -27,6 +29,7 @@ struct RunOptions {
   std::string stats;
   std::string detail;
   int threads = 0;
+  Arithmetic arithmetic = Arithmetic::kReference;
 };
 
 // Adds the subcommand (with its --help) to `parent`; parsing stores the values in `options`,

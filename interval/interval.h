@@ -87,7 +87,7 @@ constexpr interval Decimal(double lo, double hi) {
 }
 
 template <class R>
-constexpr interval Mul(const interval& a, const interval& b) {
+[[gnu::always_inline]] constexpr interval Mul(const interval& a, const interval& b) {
   if (a.isEmpty || b.isEmpty) {
     return interval();
   }

@@ -47,31 +47,40 @@ struct RoundNearest {
 };
 
 // Outward rounding without switching the processor's rounding mode: each bound computed to
-// nearest is moved one double outwards. An IEEE operation rounded to nearest lies within half an
-// ulp of the exact result, so the neighbour on the outer side is a bound of it; an exact result is
-// widened by one ulp needlessly, which is the price of not testing exactness.
+// nearest is moved outwards by at least one double. An IEEE operation rounded to nearest lies
+// within half an ulp of the exact result, so the neighbour on the outer side bounds it; an exact
+// result is widened needlessly, which is the price of not testing exactness. The step is taken
+// without branches on the sign, as r + (phi |r| + eta) with phi = 2^-53 (1 + 2^-52) and eta the
+// smallest subnormal, all rounded to nearest: S. M. Rump, P. Zimmermann, S. Boldo and
+// G. Melquiond, "Computing predecessor and successor in rounding to nearest", BIT Numerical
+// Mathematics 49 (2009), show that this is the successor of r, or the one after it. An infinite
+// result of a finite computation stands for a finite exact value beyond the largest double, so
+// its inner bound is that largest double.
 struct RoundOutward {
   static constexpr bool kRigorous = true;
-  // Ulps by which a result of sin, cos, asin or acos is widened. The GNU C Library manual,
-  // section "Known Maximum Errors in Math Functions", gives at most 1 ulp for these functions in
-  // double on x86_64 (round to nearest, the only mode used here); four ulps leave a margin for
-  // errors the library's test suite has not met, and for how an ulp is counted near a power of 2.
-  static constexpr int kLibmUlps = 4;
 
-  static constexpr double Down(double x) { return NextDown(x); }
-  static constexpr double Up(double x) { return NextUp(x); }
-  static constexpr double LibmDown(double x) {
-    for (int i = 0; i < kLibmUlps; ++i) {
-      x = NextDown(x);
-    }
-    return x;
+  static constexpr double Magnitude(double x) { return x < 0 ? -x : x; }
+  static constexpr double kStep = 0x1p-53 * (1 + 0x1p-52);
+  static constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  static constexpr double kLargest = std::numeric_limits<double>::max();
+  static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+  static constexpr double Down(double x) {
+    return x == kInfinity ? kLargest : x - (kStep * Magnitude(x) + kTiny);
   }
-  static constexpr double LibmUp(double x) {
-    for (int i = 0; i < kLibmUlps; ++i) {
-      x = NextUp(x);
-    }
-    return x;
+  static constexpr double Up(double x) {
+    return x == -kInfinity ? -kLargest : x + (kStep * Magnitude(x) + kTiny);
   }
+
+  // A result of sin, cos, asin or acos is widened by at least 4 and less than 8 ulps. The GNU C
+  // Library manual, section "Known Maximum Errors in Math Functions", gives at most 1 ulp for
+  // these functions in double on x86_64 (round to nearest, the only mode used here); the rest is
+  // a margin for errors the library's test suite has not met, and for how an ulp is counted near
+  // a power of 2.
+  static constexpr double kLibmStep = 0x1p-50;
+  static constexpr double LibmDown(double x) { return x - (kLibmStep * Magnitude(x) + 4 * kTiny); }
+  static constexpr double LibmUp(double x) { return x + (kLibmStep * Magnitude(x) + 4 * kTiny); }
+
   // A decimal constant of the model (a measurement error, the process noise) is read as the
   // double nearest to it, within half an ulp: its two neighbours enclose the decimal.
   static constexpr double DecimalDown(double x) { return NextDown(x); }

@@ -25,7 +25,7 @@ struct ForwardState {
 // rounding policy R (interval/rounding.h). The one place where the step's operations and their
 // grouping are written; the contraction calls it with cached cosines and sines.
 template <class R = RoundNearest>
-ForwardState ForwardStep(const interval& x, const interval& y, const interval& th,
+[[gnu::always_inline]] inline ForwardState ForwardStep(const interval& x, const interval& y, const interval& th,
                          const interval& v, const interval& cosTh, const interval& sinTh, double u1,
                          double u2, double dt) {
   return {Add<R>(x, Mul<R>(Scale<R>(dt, cosTh), v)), Add<R>(y, Mul<R>(Scale<R>(dt, sinTh), v)),

@@ -16,6 +16,18 @@ constexpr double kReferenceRadius = 0.1;
 // Every flag passed to the step marks the measurement as an outlier for the report's count.
 constexpr int kStepFlag = 0;
 
+// A measured value widened by its error bound: [centre - error, centre + error], in the rigorous
+// arithmetic enclosing the decimal error bound and rounded outwards.
+template <class R>
+interval Measured(double centre, double error) {
+  return Add<R>(interval(centre), Decimal<R>(-error, error));
+}
+
+interval Measured(Arithmetic arithmetic, double centre, double error) {
+  return arithmetic == Arithmetic::kRigorous ? Measured<RoundOutward>(centre, error)
+                                             : Measured<RoundNearest>(centre, error);
+}
+
 }  // namespace
 
 ScenarioApp::ScenarioApp(const std::array<Panel*, kFrameCount>& panels, ReportSink* memo)
@@ -136,9 +148,9 @@ StepOutcome ScenarioApp::NextStep() {
   ctx.t = ctx.t + ctx.dt;
   ctx.showStep = continuous ? true : (k % 50 == 0 && k > 50);
   const auto r = static_cast<std::size_t>(k);
-  const interval speed = interval(data.speed[r]) + interval(-kSpeedError, kSpeedError);
-  const interval heading = interval(data.heading[r]) + interval(-kHeadingError, kHeadingError);
-  const interval bearing = interval(data.bearing[r]) + interval(-kBearingError, kBearingError);
+  const interval speed = Measured(ctx.arithmetic, data.speed[r], kSpeedError);
+  const interval heading = Measured(ctx.arithmetic, data.heading[r], kHeadingError);
+  const interval bearing = Measured(ctx.arithmetic, data.bearing[r], kBearingError);
   StepOutcome outcome;
   try {
     outcome = obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);

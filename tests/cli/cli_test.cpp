@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -128,6 +129,21 @@ TEST_F(CliTest, NoDrawKeepsLogAndTraceAndWritesNoBitmap) {
   EXPECT_EQ(ScratchDir::Read(dir.Path() / "info.txt"), log);
   EXPECT_EQ(ScratchDir::Read(dir.Path() / "plain.csv"), ScratchDir::Read(dir.Path() / "drawn.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "scenario1all.bmp"));
+}
+
+TEST_F(CliTest, ArithmeticReferenceIsTheDefaultAndRigorousSaysSo) {
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --trace default.csv").exitCode, 0);
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --arithmetic reference --trace reference.csv").exitCode, 0);
+  const Result rigorous = Cli(dir, "run 1 --no-draw --arithmetic rigorous --trace rigorous.csv");
+  ASSERT_EQ(rigorous.exitCode, 0) << rigorous.out;
+  EXPECT_THAT(rigorous.out, HasSubstr("rigorous arithmetic"));
+  const std::string reference = ScratchDir::Read(dir.Path() / "reference.csv");
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "default.csv"), reference);
+  // The same steps, bounds a few ulps apart.
+  const std::string outward = ScratchDir::Read(dir.Path() / "rigorous.csv");
+  EXPECT_EQ(std::count(outward.begin(), outward.end(), '\n'),
+            std::count(reference.begin(), reference.end(), '\n'));
+  EXPECT_NE(outward, reference);
 }
 
 TEST_F(CliTest, SaveImagesWithoutContinuousSavesOnlyShownSteps) {
@@ -363,6 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"Help", "--help", 0, "run"}, ExitCase{"RunHelp", "run --help", 0, "--trace"},
         ExitCase{"NoCommand", "", 2, ""}, ExitCase{"ScenarioOutOfRange", "run 4", 2, "4"},
         ExitCase{"UnknownOption", "run 1 --fast", 2, "--fast"},
+        ExitCase{"UnknownArithmetic", "run 1 --arithmetic exact", 2, "--arithmetic"},
         ExitCase{"MissingScenario", "run 3", 1, "data3.txt: cannot open the scenario file"},
         ExitCase{"TruncatedScenario", "run 2", 1, "data2.txt:3: the file ends inside record 0"},
         ExitCase{"MissingDirectory", "run 1 --dir nowhere", 1, "cannot enter directory"},

@@ -1,9 +1,11 @@
 // Headless replays of the shipped scenarios with the shipped settings.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,11 +26,12 @@ struct StepResult {
   bool estimate = false;  // the paving ran and left a non-empty box
   bool containsTruth = false;
   int windowOutliers = 0;  // outlier bearings among the last m records, this one included
+  box estimateBox;
 };
 
 // Replays scenario n from copies of the shipped files, as a click on its button does, on all
 // cores (the result does not depend on the thread count).
-std::vector<StepResult> Replay(int n, int& q) {
+std::vector<StepResult> Replay(int n, int& q, Arithmetic arithmetic = Arithmetic::kReference) {
   ScratchDir dir;
   dir.Write(ScenarioFileName(n), ReadShippedFile(ScenarioFileName(n)));
   dir.Write("observer.txt", ReadShippedFile("observer.txt"));
@@ -36,11 +39,13 @@ std::vector<StepResult> Replay(int n, int& q) {
   ScenarioApp app(noPanels, nullptr);
   EXPECT_EQ(app.StartupError(), "");
   app.SetThreads(0);
+  app.ctx.arithmetic = arithmetic;
   std::vector<StepResult> steps;
   app.RunScenarioCommand(n, [&](int k, const StepOutcome& outcome) {
     StepResult step;
     step.k = k;
     step.estimate = outcome.paved && !IsEmpty(outcome.estimate);
+    step.estimateBox = outcome.estimate;
     const auto r = static_cast<std::size_t>(k);
     if (step.estimate) {
       const box& e = outcome.estimate;
@@ -97,6 +102,32 @@ TEST_P(ShippedRun, KeepsTheTruthWhileNoWindowHoldsMoreThanQOutliers) {
     return s.estimate && !s.containsTruth;
   })) << "the box never loses the truth while non-empty";
   EXPECT_FALSE(steps.back().estimate) << "the estimate never becomes empty";
+}
+
+// The rigorous arithmetic only widens each bound by a few ulps per operation: it keeps the truth
+// wherever the reference does, estimates at the same steps, and its bounds stay within 1e-9
+// (relative, or absolute below 1) of the reference bounds.
+TEST_P(ShippedRun, RigorousArithmeticKeepsTheTruthWhereTheReferenceDoesAndStaysClose) {
+  int q = 0;
+  const std::vector<StepResult> reference = Replay(GetParam().scenario, q);
+  const std::vector<StepResult> rigorous = Replay(GetParam().scenario, q, Arithmetic::kRigorous);
+  ASSERT_EQ(rigorous.size(), reference.size());
+  for (std::size_t s = 0; s < reference.size(); ++s) {
+    const StepResult& a = reference[s];
+    const StepResult& b = rigorous[s];
+    ASSERT_EQ(b.estimate, a.estimate) << "step " << a.k;
+    EXPECT_TRUE(b.containsTruth || !a.containsTruth) << "step " << a.k;
+    if (!a.estimate) {
+      continue;
+    }
+    for (int i = 1; i <= 4; ++i) {
+      for (const auto& [x, y] : {std::pair{a.estimateBox[i].inf, b.estimateBox[i].inf},
+                                 std::pair{a.estimateBox[i].sup, b.estimateBox[i].sup}}) {
+        ASSERT_LE(std::fabs(x - y), 1e-9 * std::max(1.0, std::fabs(x)))
+            << "step " << a.k << ", component " << i;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ShippedRun,

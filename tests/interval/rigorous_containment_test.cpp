@@ -394,6 +394,41 @@ TEST(RigorousPolicy, PiConstantsEncloseTheExactMultiplesOfPi) {
   }
 }
 
+TEST(RigorousPolicy, EachBoundMovesOutwardsByOneOrTwoDoubles) {
+  Operands ops(11);
+  const double huge = std::numeric_limits<double>::max();
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::min(),
+                            1.0,
+                            -1.0,
+                            0x1p-1000,
+                            0x1.fffffffffffffp0,
+                            huge,
+                            -huge};
+  for (int i = 0; i < kRandomCases; ++i) {
+    xs.push_back(ops.Any());
+  }
+  for (double x : xs) {
+    ASSERT_GE(R::Up(x), NextUp(x)) << Show(x);
+    ASSERT_LE(R::Up(x), NextUp(NextUp(x))) << Show(x);
+    ASSERT_LE(R::Down(x), NextDown(x)) << Show(x);
+    ASSERT_GE(R::Down(x), NextDown(NextDown(x))) << Show(x);
+    // The maths library's results: at least 4 doubles out.
+    double four = x;
+    for (int k = 0; k < 4; ++k) {
+      four = NextUp(four);
+    }
+    ASSERT_GE(R::LibmUp(x), four) << Show(x);
+  }
+  // An overflowed bound stands for a finite value beyond the largest double.
+  EXPECT_EQ(R::Down(kInf), huge);
+  EXPECT_EQ(R::Up(-kInf), -huge);
+  EXPECT_EQ(R::Up(kInf), kInf);
+}
+
 TEST(RigorousPolicy, DecimalConstantsAreEnclosed) {
   // 0.01, 0.02 and 0.1 are not doubles; their enclosures must hold the decimal value.
   for (const char* text : {"0.01", "0.02", "0.1", "1e-5"}) {
