@@ -203,15 +203,20 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   setCentralWidget(referenceArea_);
   BuildActions();
 
+  pacer_ = new FramePacer(
+      kFrame, [this] { ShowDue(); }, this);
   connect(controller_.get(), &RunController::PanelsRefreshed, this, &TForm1::ShowPanels);
   connect(controller_.get(), &RunController::MemoRefreshed, this, [this] {
-    Memo1->setPlainText(ForDisplay(controller_->MemoText()));
-    if (controller_->Speed() != kFullSpeed) {
-      Memo1->viewport()->repaint();
-    }
+    dueMemo_ = true;
+    Present();
   });
-  connect(controller_.get(), &RunController::StepFinished, this, &TForm1::UpdateStatus);
+  connect(controller_.get(), &RunController::StepFinished, this, [this] {
+    dueStatus_ = true;
+    Present();
+  });
   connect(controller_.get(), &RunController::StateChanged, this, [this] {
+    // A run that waits or ends shows everything it handed over.
+    ShowDue();
     UpdateStatus();
     UpdateActions();
   });
@@ -629,13 +634,39 @@ void TForm1::OptionsChanged() {
 }
 
 void TForm1::ShowPanels(std::uint32_t panels) {
-  // A watched run shows every step: painted before the next one can be handed over. As fast as
-  // possible, the paints of several steps are one.
+  duePanels_ |= panels;
+  Present();
+}
+
+void TForm1::Present() {
+  // As fast as possible, the window repaints at most once per display frame, everything handed
+  // over since the last repaint at once; otherwise every handover is shown as it comes.
+  if (controller_->State() == RunState::kRunning && controller_->Speed() == kFullSpeed) {
+    pacer_->Request();
+  } else {
+    ShowDue();
+  }
+}
+
+void TForm1::ShowDue() {
+  // A watched run shows every step: painted before the next one can be handed over.
   const bool watched = controller_->Speed() != kFullSpeed;
   for (std::size_t i = 0; i < panels_.size(); ++i) {
-    if ((panels >> i) & 1U) {
+    if ((duePanels_ >> i) & 1U) {
       panels_[i]->SetImage(controller_->Image(i), watched);
     }
+  }
+  duePanels_ = 0;
+  if (dueMemo_) {
+    Memo1->setPlainText(ForDisplay(controller_->MemoText()));
+    if (watched) {
+      Memo1->viewport()->repaint();
+    }
+    dueMemo_ = false;
+  }
+  if (dueStatus_) {
+    UpdateStatus();
+    dueStatus_ = false;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "observer/context.h"
 #include "run/run_controller.h"
+#include "window/frame_pacer.h"
 #include "window/panel_view.h"
 
 class QAction;
@@ -164,6 +165,9 @@ class TForm1 : public QMainWindow {
   // Starts the run; false (and the error shown) when a file is unusable.
   bool StartRun(RunRequest request);
   void ShowPanels(std::uint32_t panels);
+  // Shows what the run handed over: now, or paced to the display frames at full speed.
+  void Present();
+  void ShowDue();
   void UpdateStatus();
   void UpdateActions();
   void OptionsChanged();
@@ -173,6 +177,11 @@ class TForm1 : public QMainWindow {
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;
+  // Handed over and not shown yet: panels (bit i for panel i), the memo, the status bar.
+  std::uint32_t duePanels_ = 0;
+  bool dueMemo_ = false;
+  bool dueStatus_ = false;
+  FramePacer* pacer_ = nullptr;
   ErrorDisplay errorDisplay_;
   QScrollArea* referenceArea_ = nullptr;
   QMenu* fileMenu_ = nullptr;
