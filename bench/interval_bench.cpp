@@ -1,6 +1,7 @@
 // Costs of the interval operations on the estimator's hot paths.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <span>
@@ -51,6 +52,40 @@ void BM_Sin(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Sin);
+
+// The maths library's own cost, the floor under the estimator: one sin or asin of a double, on
+// the arguments the interval functions pass (the bounds of the angles, and sines in [-1, 1]).
+void BM_LibmSin(benchmark::State& state) {
+  const std::vector<interval> xs = Angles();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const interval& x = xs[k++ & (kSamples - 1)];
+    benchmark::DoNotOptimize(std::sin(k & 1 ? x.inf : x.sup));
+  }
+}
+BENCHMARK(BM_LibmSin);
+
+void BM_LibmAsin(benchmark::State& state) {
+  std::vector<double> ys;
+  for (const interval& x : Angles()) {
+    ys.push_back(std::sin(x.inf));
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::asin(ys[k++ & (kSamples - 1)]));
+  }
+}
+BENCHMARK(BM_LibmAsin);
+
+// The rigorous operations beside the reference ones.
+void BM_SinRigorous(benchmark::State& state) {
+  const std::vector<interval> xs = Angles();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Sin<RoundOutward>(xs[k++ & (kSamples - 1)]));
+  }
+}
+BENCHMARK(BM_SinRigorous);
 
 void BM_CsinBackward(benchmark::State& state) {
   const std::vector<interval> xs = Angles();

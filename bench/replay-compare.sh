@@ -6,6 +6,8 @@
 # median of each is printed.
 #
 #   bench/replay-compare.sh [-r RUNS] [-t THREADS] [-c CPUS] [-a ARGS] CLI...
+#     CLI         an ordavex-cli program, optionally with arguments of its own for "run", quoted
+#                 as one word: 'build/release/bin/ordavex-cli --arithmetic rigorous' 
 #     -r RUNS     repetitions of each program and setting (default 7)
 #     -t THREADS  paving threads, passed as --threads (default 1)
 #     -c CPUS     pin every run to these cores with taskset (default: 2; "" for no pinning)
@@ -33,7 +35,8 @@ shift $((OPTIND - 1))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ordavex-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$1" generate --shape loop --steps 300 --seed 1 --outlier-rate 0.05 --output "$work/data1.txt" >/dev/null
+read -ra first <<<"$1"
+"${first[0]}" generate --shape loop --steps 300 --seed 1 --outlier-rate 0.05 --output "$work/data1.txt" >/dev/null
 
 pin=()
 [ -n "$cpus" ] && pin=(taskset -c "$cpus")
@@ -52,7 +55,9 @@ for s in $settings; do
       # The whole process, in milliseconds.
       start=$(date +%s%N)
       # shellcheck disable=SC2086
-      "${pin[@]}" "$cli" run 1 --dir "$dir" --no-draw --threads "$threads" $extra >/dev/null
+      read -ra program <<<"$cli"
+      "${pin[@]}" "${program[0]}" run 1 --dir "$dir" --no-draw --threads "$threads" $extra \
+        "${program[@]:1}" >/dev/null
       t=$((($(date +%s%N) - start) / 1000000))
       times[$cli]="${times[$cli]:-} $t"
     done

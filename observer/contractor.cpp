@@ -34,7 +34,7 @@ namespace {
 // bit: the result is the same by construction.
 template <class R>
 const ContractWorkspace::Trig& CachedTrig(ContractWorkspace::Trig& entry, const interval& angle,
-                                          ContractWorkspace& ws) {
+                                          double dt, ContractWorkspace& ws) {
   if (SameBits(entry.heading, angle)) {
     ++ws.trigHits;
   } else {
@@ -42,18 +42,20 @@ const ContractWorkspace::Trig& CachedTrig(ContractWorkspace::Trig& entry, const 
     entry.heading = angle;
     entry.cos = Cos<R>(angle);
     entry.sin = Sin<R>(angle);
+    entry.dtCos = Scale<R>(dt, entry.cos);
+    entry.dtSin = Scale<R>(dt, entry.sin);
   }
   return entry;
 }
 
-// The backward step once θ and its cosine and sine are known.
+// The backward step once θ and the products dt cosθ, dt sinθ and [dt u2] are known.
 template <class R>
 void BackwardStepFrom(const interval& x1, const interval& y1, const interval& v1, interval& x,
-                      interval& y, interval& v, const interval& cosTh, const interval& sinTh,
-                      double u2, double dt) {
-  v = Sub<R>(v1, Times<R>(dt, u2));
-  x = Sub<R>(x1, Mul<R>(Scale<R>(dt, cosTh), v));
-  y = Sub<R>(y1, Mul<R>(Scale<R>(dt, sinTh), v));
+                      interval& y, interval& v, const interval& dtCosTh, const interval& dtSinTh,
+                      const interval& dtU2) {
+  v = Sub<R>(v1, dtU2);
+  x = Sub<R>(x1, Mul<R>(dtCosTh, v));
+  y = Sub<R>(y1, Mul<R>(dtSinTh, v));
 }
 
 // The bearing contraction once α = b + θ and its sine and cosine are known.
@@ -77,7 +79,8 @@ void PredictBackward(const interval& x1, const interval& y1, const interval& th1
                      const interval& v1, interval& x, interval& y, interval& th, interval& v,
                      double u1, double u2, double dt) {
   th = Sub<R>(th1, Times<R>(dt, u1));
-  BackwardStepFrom<R>(x1, y1, v1, x, y, v, Cos<R>(th), Sin<R>(th), u2, dt);
+  BackwardStepFrom<R>(x1, y1, v1, x, y, v, Scale<R>(dt, Cos<R>(th)), Scale<R>(dt, Sin<R>(th)),
+                      Times<R>(dt, u2));
 }
 
 template <class R>
@@ -92,11 +95,12 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
                           ContractWorkspace& ws) {
   const int m = obs.m;
   const auto n = static_cast<std::size_t>(m);
-  if (ws.trigRigorous != R::kRigorous) {
+  if (ws.trigRigorous != R::kRigorous || ws.trigDt != dt) {
     ws.trig.clear();
     ws.backwardTrig.clear();
     ws.bearingTrig.clear();
     ws.trigRigorous = R::kRigorous;
+    ws.trigDt = dt;
   }
   ws.B.resize(n);
   ws.C.resize(n);
@@ -107,6 +111,12 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
   const double* U2 = obs.accelerationWindow.data();
   const interval* Y = obs.bearingWindow.data();
   std::vector<box>& B = ws.B;
+  ws.dtU1.resize(n);
+  ws.dtU2.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ws.dtU1[k] = Times<R>(dt, U1[k]);
+    ws.dtU2[k] = Times<R>(dt, U2[k]);
+  }
 
   B[n - 1] = X;
   for (int k = m - 2; k >= 0; --k) {
@@ -117,11 +127,11 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
       earlier = box(4);
     }
     interval& th = earlier[3];
-    th = Sub<R>(later[3], Times<R>(dt, U1[k]));
+    th = Sub<R>(later[3], ws.dtU1[static_cast<std::size_t>(k)]);
     const ContractWorkspace::Trig& trig =
-        CachedTrig<R>(ws.backwardTrig[static_cast<std::size_t>(k)], th, ws);
-    BackwardStepFrom<R>(later[1], later[2], later[4], earlier[1], earlier[2], earlier[4], trig.cos,
-                        trig.sin, U2[k], dt);
+        CachedTrig<R>(ws.backwardTrig[static_cast<std::size_t>(k)], th, dt, ws);
+    BackwardStepFrom<R>(later[1], later[2], later[4], earlier[1], earlier[2], earlier[4],
+                        trig.dtCos, trig.dtSin, ws.dtU2[static_cast<std::size_t>(k)]);
   }
 
   for (int i = 0; i < m; ++i) {
@@ -133,7 +143,7 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     interval b = Y[i];
     const interval alpha = Add<R>(b, th);
     const ContractWorkspace::Trig& bearing =
-        CachedTrig<R>(ws.bearingTrig[static_cast<std::size_t>(i)], alpha, ws);
+        CachedTrig<R>(ws.bearingTrig[static_cast<std::size_t>(i)], alpha, dt, ws);
     ContractBearingFrom<R>(x, y, th, b, landmark, alpha, bearing.sin, bearing.cos);
     for (int j = i; j <= m - 2; ++j) {
       const box& next = B[static_cast<std::size_t>(j + 1)];
@@ -141,13 +151,16 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
         // An inconsistent measurement: x, y and θ stay the empty interval to the end of the
         // window, and only the speed is carried on.
         for (; j <= m - 2; ++j) {
-          v = Add<R>(v, Times<R>(dt, U2[j])) & B[static_cast<std::size_t>(j + 1)][4];
+          v = Add<R>(v, ws.dtU2[static_cast<std::size_t>(j)]) &
+              B[static_cast<std::size_t>(j + 1)][4];
         }
         break;
       }
       const ContractWorkspace::Trig& trig =
-          CachedTrig<R>(ws.trig[static_cast<std::size_t>(j)], th, ws);
-      const ForwardState step = ForwardStep<R>(x, y, th, v, trig.cos, trig.sin, U1[j], U2[j], dt);
+          CachedTrig<R>(ws.trig[static_cast<std::size_t>(j)], th, dt, ws);
+      const auto at = static_cast<std::size_t>(j);
+      const ForwardState step =
+          ForwardStepOfProducts<R>(x, y, th, v, trig.dtCos, trig.dtSin, ws.dtU1[at], ws.dtU2[at]);
       x = step.x & next[1];
       y = step.y & next[2];
       th = step.th & next[3];

@@ -23,13 +23,23 @@ struct ForwardState {
 // One Euler step of the vehicle with the heading's cosine and sine given: x' = x + (dt cosθ) v,
 // y' = y + (dt sinθ) v, θ' = θ + [dt u1], v' = v + [dt u2], evaluated in this order, with the
 // rounding policy R (interval/rounding.h). The one place where the step's operations and their
-// grouping are written; the contraction calls it with cached cosines and sines.
+// grouping are written; the contraction calls the second form with the products dt cosθ,
+// dt sinθ, [dt u1] and [dt u2] it keeps between steps.
 template <class R = RoundNearest>
-[[gnu::always_inline]] inline ForwardState ForwardStep(const interval& x, const interval& y, const interval& th,
-                         const interval& v, const interval& cosTh, const interval& sinTh, double u1,
-                         double u2, double dt) {
-  return {Add<R>(x, Mul<R>(Scale<R>(dt, cosTh), v)), Add<R>(y, Mul<R>(Scale<R>(dt, sinTh), v)),
-          Add<R>(th, Times<R>(dt, u1)), Add<R>(v, Times<R>(dt, u2))};
+[[gnu::always_inline]] inline ForwardState ForwardStepOfProducts(
+    const interval& x, const interval& y, const interval& th, const interval& v,
+    const interval& dtCosTh, const interval& dtSinTh, const interval& dtU1, const interval& dtU2) {
+  return {Add<R>(x, Mul<R>(dtCosTh, v)), Add<R>(y, Mul<R>(dtSinTh, v)), Add<R>(th, dtU1),
+          Add<R>(v, dtU2)};
+}
+
+template <class R = RoundNearest>
+[[gnu::always_inline]] inline ForwardState ForwardStep(const interval& x, const interval& y,
+                                                       const interval& th, const interval& v,
+                                                       const interval& cosTh, const interval& sinTh,
+                                                       double u1, double u2, double dt) {
+  return ForwardStepOfProducts<R>(x, y, th, v, Scale<R>(dt, cosTh), Scale<R>(dt, sinTh),
+                                  Times<R>(dt, u1), Times<R>(dt, u2));
 }
 
 // The functions below take the rounding policy R as a template argument, instantiated for
@@ -67,6 +77,9 @@ struct ContractWorkspace {
     interval heading;
     interval cos;
     interval sin;
+    // dt cos and dt sin.
+    interval dtCos;
+    interval dtSin;
   };
   std::vector<box> B;
   std::vector<box> C;
@@ -78,6 +91,11 @@ struct ContractWorkspace {
   // Whether the cached values were computed with the rigorous policy; a contraction with the
   // other policy starts with an empty cache.
   bool trigRigorous = false;
+  // The time step the cached products were made with.
+  double trigDt = 0.0;
+  // [dt u1] and [dt u2] of each step of the window, made at every call.
+  std::vector<interval> dtU1;
+  std::vector<interval> dtU2;
   long trigHits = 0;
   long trigMisses = 0;
   std::vector<borne> bornes;
