@@ -4,29 +4,15 @@
 #include <new>
 
 #include "observer/input_error.h"
+#include "run/headless_replay.h"
 
 namespace ordavex {
 
 namespace {
 
-constexpr double kSpeedError = 0.1;
-constexpr double kHeadingError = 0.01;
-constexpr double kBearingError = 0.02;
 constexpr double kReferenceRadius = 0.1;
 // Every flag passed to the step marks the measurement as an outlier for the report's count.
 constexpr int kStepFlag = 0;
-
-// A measured value widened by its error bound: [centre - error, centre + error], in the rigorous
-// arithmetic enclosing the decimal error bound and rounded outwards.
-template <class R>
-interval Measured(double centre, double error) {
-  return Add<R>(interval(centre), Decimal<R>(-error, error));
-}
-
-interval Measured(Arithmetic arithmetic, double centre, double error) {
-  return arithmetic == Arithmetic::kRigorous ? Measured<RoundOutward>(centre, error)
-                                             : Measured<RoundNearest>(centre, error);
-}
 
 }  // namespace
 
@@ -148,12 +134,11 @@ StepOutcome ScenarioApp::NextStep() {
   ctx.t = ctx.t + ctx.dt;
   ctx.showStep = continuous ? true : (k % 50 == 0 && k > 50);
   const auto r = static_cast<std::size_t>(k);
-  const interval speed = Measured(ctx.arithmetic, data.speed[r], kSpeedError);
-  const interval heading = Measured(ctx.arithmetic, data.heading[r], kHeadingError);
-  const interval bearing = Measured(ctx.arithmetic, data.bearing[r], kBearingError);
+  const StepMeasurements measured = MeasurementsOf(data, r, ctx.arithmetic);
   StepOutcome outcome;
   try {
-    outcome = obs.Step(ctx, data.u1[r], data.u2[r], bearing, kStepFlag, heading, speed);
+    outcome = obs.Step(ctx, data.u1[r], data.u2[r], measured.bearing, kStepFlag, measured.heading,
+                       measured.speed);
   } catch (const std::bad_alloc&) {
     // The paving's boxes (bisectionLimit) or the windows (m) took what memory there was; the
     // queue goes with the old paver. The log keeps the finished steps, without closing lines.
