@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <istream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.tx
 ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName);
 // What each value line of the settings file holds, in the file's order, as the messages name it.
 std::span<const char* const> ObserverSettingNames();
+
+// What the settings check refuses: the value (0-based, in the file's order) and why.
+struct SettingsProblem {
+  int valueIndex = 0;
+  std::string message;
+};
+// The checks of ReadObserverSettings on values from elsewhere; nothing when they are usable.
+std::optional<SettingsProblem> CheckObserverSettings(const ObserverSettings& settings);
 
 // What one step did, for the trace and the per-step detail: whether the paving ran, the box it
 // was given (after the heading and speed narrowing), what it did and the box it returned; and the

@@ -22,6 +22,31 @@ std::span<const char* const> ObserverSettingNames() {
   return kValueNames;
 }
 
+std::optional<SettingsProblem> CheckObserverSettings(const ObserverSettings& s) {
+  if (s.m < 1) {
+    return SettingsProblem{0, "m must be at least 1, is " + std::to_string(s.m)};
+  }
+  // The binomial tail forms 2m as an int.
+  if (s.m > INT_MAX / 2) {
+    return SettingsProblem{0, "m is too large (at most " + std::to_string(INT_MAX / 2) + "), is " +
+                                  std::to_string(s.m)};
+  }
+  if (s.q < 0) {
+    return SettingsProblem{1, "q must not be negative, is " + std::to_string(s.q)};
+  }
+  if (s.q >= s.m) {
+    return SettingsProblem{
+        1, "q must be less than m (" + std::to_string(s.m) + "), is " + std::to_string(s.q)};
+  }
+  for (std::size_t i = 0; i < s.initialBounds.size(); ++i) {
+    if (!std::isfinite(s.initialBounds[i])) {
+      return SettingsProblem{static_cast<int>(4 + i),
+                             std::string(kValueNames[4 + i]) + " is not a finite number"};
+    }
+  }
+  return std::nullopt;
+}
+
 ObserverSettings ReadObserverSettings(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
@@ -65,21 +90,9 @@ ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileN
       }
     }
   }
-  const auto at = [&](int i) { return fileName + ":" + std::to_string(lines[i]) + ": "; };
-  if (s.m < 1) {
-    throw InputError(at(0) + "m must be at least 1, is " + std::to_string(s.m));
-  }
-  // The binomial tail forms 2m as an int.
-  if (s.m > INT_MAX / 2) {
-    throw InputError(at(0) + "m is too large (at most " + std::to_string(INT_MAX / 2) + "), is " +
-                     std::to_string(s.m));
-  }
-  if (s.q < 0) {
-    throw InputError(at(1) + "q must not be negative, is " + std::to_string(s.q));
-  }
-  if (s.q >= s.m) {
-    throw InputError(at(1) + "q must be less than m (" + std::to_string(s.m) + "), is " +
-                     std::to_string(s.q));
+  if (const auto problem = CheckObserverSettings(s)) {
+    throw InputError(fileName + ":" + std::to_string(lines[problem->valueIndex]) + ": " +
+                     problem->message);
   }
   return s;
 }

@@ -76,6 +76,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "observer.txt:6: the x upper bound is not a finite number (+infinity)"}),
     [](const auto& row) { return row.param.name; });
 
+// The check on values from elsewhere (a campaign's m and q, say) refuses what the reader refuses.
+TEST(ObserverSettingsCheck, RefusesWhatTheReaderRefuses) {
+  struct Row {
+    int m, q;
+    const char* message;  // empty: usable
+  };
+  for (const Row& row :
+       {Row{5, 1, ""}, Row{1, 0, ""}, Row{0, 0, "m must be at least 1, is 0"},
+        Row{-3, 0, "m must be at least 1"}, Row{2000000000, 1, "m is too large"},
+        Row{5, -1, "q must not be negative, is -1"}, Row{5, 5, "q must be less than m (5), is 5"},
+        Row{8, 20, "q must be less than m (8), is 20"}}) {
+    ScratchDir dir;
+    dir.Write("observer.txt", SettingsText(row.m, row.q, 5));
+    ObserverSettings values;
+    values.m = row.m;
+    values.q = row.q;
+    values.bisectionLimit = 5;
+    values.initialBounds = {-5, 25, -10, 20, -0.5, 0.5, 0.5, 3};
+    const auto problem = CheckObserverSettings(values);
+    if (std::string(row.message).empty()) {
+      EXPECT_FALSE(problem.has_value()) << row.m << " " << row.q;
+      EXPECT_NO_THROW(ReadObserverSettings());
+      continue;
+    }
+    ASSERT_TRUE(problem.has_value()) << row.m << " " << row.q;
+    EXPECT_THAT(problem->message, HasSubstr(row.message));
+    try {
+      ReadObserverSettings();
+      ADD_FAILURE() << "the reader accepted m " << row.m << ", q " << row.q;
+    } catch (const InputError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(problem->message));
+    }
+  }
+}
+
 // Values the scanning format accepts although they do not look like plain decimals.
 TEST(ObserverSettings, ReadsNumbersAsTheCLibraryDoes) {
   ScratchDir dir;
