@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "cli/campaign_command.h"
 #include "cli/generate_command.h"
 #include "cli/run_command.h"
 #include "version/version.h"
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
   CLI::App* runCommand = ordavex::AddRunCommand(cli, runOptions);
   ordavex::GeneratorOptions generateOptions;
   CLI::App* generateCommand = ordavex::AddGenerateCommand(cli, generateOptions);
+  ordavex::CampaignCommandOptions campaignOptions;
+  campaignOptions.version = ordavex::VersionLine("ordavex-cli");
+  CLI::App* campaignCommand = ordavex::AddCampaignCommand(cli, campaignOptions);
+  // CLI11 reads config files on the main command; `campaign --config FILE` passes it up, and
+  // the file's [campaign] section fills the subcommand's options.
+  cli.set_config("--config", "", "Read options from a config file (a campaign's campaign.ini)");
+  cli.allow_config_extras(false);
 
   try {
     cli.parse(argc, argv);
@@ -35,6 +43,9 @@ int main(int argc, char** argv) {
     }
     if (generateCommand->parsed()) {
       return ordavex::RunGenerateCommand(generateOptions);
+    }
+    if (campaignCommand->parsed()) {
+      return ordavex::RunCampaignCommand(campaignOptions, std::cout, std::cerr);
     }
   } catch (const std::bad_alloc&) {
     std::cerr << "ordavex-cli: out of memory\n";

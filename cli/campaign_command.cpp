@@ -1,0 +1,379 @@
+#include "cli/campaign_command.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+
+#include "experiment/campaign_folder.h"
+#include "experiment/campaign_runner.h"
+#include "experiment/mpi_campaign.h"
+#include "experiment/run_metrics.h"
+#include "experiment/summary.h"
+#include "observer/input_error.h"
+
+extern char** environ;
+
+namespace ordavex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set by the first SIGINT or SIGTERM: no new run starts, the runs under way finish and are
+// kept. A second signal ends the program at once (the journal keeps what was finished).
+std::atomic<bool> gStop{false};
+volatile std::sig_atomic_t gSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  gSignal = signal;
+  gStop = true;
+  std::signal(signal, SIG_DFL);
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    gStop = false;
+    gSignal = 0;
+    previousInt_ = std::signal(SIGINT, OnStopSignal);
+    previousTerm_ = std::signal(SIGTERM, OnStopSignal);
+  }
+  ~StopSignals() {
+    std::signal(SIGINT, previousInt_);
+    std::signal(SIGTERM, previousTerm_);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  void (*previousInt_)(int);
+  void (*previousTerm_)(int);
+};
+
+std::string Duration(double seconds) {
+  const auto total = static_cast<long>(seconds + 0.5);
+  char buffer[32];
+  if (total >= 3600) {
+    std::snprintf(buffer, sizeof buffer, "%ldh%02ldm", total / 3600, total / 60 % 60);
+  } else if (total >= 60) {
+    std::snprintf(buffer, sizeof buffer, "%ldm%02lds", total / 60, total % 60);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%lds", total);
+  }
+  return buffer;
+}
+
+// A bar with the runs done and the time left on a terminal; a line every tenth elsewhere.
+class ProgressBar {
+ public:
+  ProgressBar(std::ostream& err, bool terminal, std::size_t before)
+      : err_(err), terminal_(terminal), before_(before) {}
+
+  void Update(std::size_t finished, std::size_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - started_).count();
+    const std::size_t done = finished - std::min(finished, before_);
+    std::string eta = "--";
+    if (done > 0 && finished < total) {
+      eta = Duration(elapsed / static_cast<double>(done) * static_cast<double>(total - finished));
+    }
+    const int percent = total == 0 ? 100 : static_cast<int>(100 * finished / total);
+    if (terminal_) {
+      if (finished < total && now - lastDrawn_ < std::chrono::milliseconds(100)) {
+        return;
+      }
+      lastDrawn_ = now;
+      constexpr int kWidth = 30;
+      const int filled = percent * kWidth / 100;
+      err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+           << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << finished << "/"
+           << total << " runs (" << percent << "%), ETA " << eta << "   " << std::flush;
+      drawn_ = true;
+    } else if (percent / 10 != lastTenth_) {
+      lastTenth_ = percent / 10;
+      err_ << "campaign: " << finished << "/" << total << " runs (" << percent << "%), ETA " << eta
+           << '\n'
+           << std::flush;
+    }
+  }
+
+  void End() {
+    if (drawn_) {
+      err_ << '\n' << std::flush;
+      drawn_ = false;
+    }
+  }
+
+ private:
+  std::ostream& err_;
+  bool terminal_;
+  std::size_t before_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastDrawn_{};
+  int lastTenth_ = -1;
+  bool drawn_ = false;
+};
+
+// Runs a program with arguments, without a shell; its exit status, or -1 when it cannot start.
+int Spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return -1;
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+fs::path PlotScript() {
+  if (const char* given = std::getenv("ORDAVEX_PLOT_SCRIPT")) {
+    return given;
+  }
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = self.parent_path().parent_path() / "share/ordavex/plot-campaign.py";
+    if (fs::exists(installed)) {
+      return installed;
+    }
+  }
+  return fs::path(ORDAVEX_SOURCE_DIR) / "scripts/plot-campaign.py";
+}
+
+// The plots, made by the project's matplotlib script with the first Python that has
+// matplotlib; a missing Python or matplotlib only costs the plots.
+void MakePlots(const fs::path& dir, std::ostream& out, std::ostream& err) {
+  const fs::path script = PlotScript();
+  if (!fs::exists(script)) {
+    err << "campaign: no plots: the plotting script " << script << " is missing\n";
+    return;
+  }
+  std::vector<std::string> pythons;
+  if (const char* given = std::getenv("ORDAVEX_PYTHON")) {
+    pythons.push_back(given);
+  }
+  pythons.push_back("python3");
+  pythons.push_back("/usr/bin/python3");
+  out << std::flush;
+  for (const std::string& python : pythons) {
+    // 3: this Python has no matplotlib; try the next one.
+    const int status = Spawn({python, script.string(), dir.string()});
+    if (status == 0) {
+      return;
+    }
+    if (status != 3 && status != -1) {
+      err << "campaign: the plotting script failed (exit " << status << ")\n";
+      return;
+    }
+  }
+  err << "campaign: no plots: no python3 with matplotlib found (Debian: python3-matplotlib)\n";
+}
+
+}  // namespace
+
+CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) {
+  CampaignOptions& c = options.campaign;
+  CLI::App* command = parent.add_subcommand(
+      "campaign",
+      "Run many generated scenarios through the estimator: the cross product of the parameter "
+      "lists times the seeds, on all cores (and over MPI ranks under mpirun or srun), with "
+      "resumable outputs in --out");
+  command->fallthrough();
+  command->footer(
+      "Every parameter takes a comma-separated list. --config FILE reads these options from a "
+      "config file, such as the campaign.ini of a campaign folder (section [campaign]); options "
+      "on the command line win. Interrupted (Ctrl-C), the same command resumes.");
+  const auto list = [&](const char* name, std::vector<std::string>& values, std::string help) {
+    return command->add_option(name, values, std::move(help))->delimiter(',')->type_name("LIST");
+  };
+  list("--shape", c.shape, "Track shapes: loop, eight, zigzag")->capture_default_str();
+  list("--steps", c.steps, "Steps of each run")->capture_default_str();
+  list("--outlier-rate", c.outlierRate, "Shares of outlier bearings, in [0, 1]")
+      ->capture_default_str();
+  list("--burst-length", c.burstLength, "Lengths of the outlier bursts (1: independent)")
+      ->capture_default_str();
+  list("--noise", c.noise, "Noise half-widths as shares of the error bounds, in [0, 0.99]")
+      ->capture_default_str();
+  list("--m", c.m, "Window lengths (default: the settings file's)");
+  list("--q", c.q, "Tolerated outliers per window (default: the settings file's)");
+  list("--bisection-limit", c.bisectionLimit, "Bisections per step (default: the settings file's)");
+  list("--seeds", c.seeds, "Seeds and ranges of seeds, as 1-200 or 1,5,10-12")
+      ->capture_default_str();
+  command->add_option("--settings", c.settings, "Settings file for everything else")
+      ->capture_default_str();
+  command->add_option("--out", c.out, "Output folder")->capture_default_str();
+  command
+      ->add_option("--jobs", options.jobs,
+                   "Runs at a time in this process (default: all cores); the results do not "
+                   "depend on it")
+      ->check(CLI::NonNegativeNumber)
+      ->configurable(false);
+  command->add_flag("--no-plots", options.noPlots, "Skip the plots")->configurable(false);
+  return command;
+}
+
+int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
+                       std::ostream& err) {
+  const CampaignOptions& c = options.campaign;
+  std::unique_ptr<MpiCampaign> mpi;
+  try {
+    mpi = MpiCampaign::StartIfLaunched();
+  } catch (const CampaignError& e) {
+    err << "campaign: " << e.what() << '\n';
+    return 2;
+  }
+  const bool leader = mpi == nullptr || mpi->Rank() == 0;
+  std::ostringstream quiet;
+  std::ostream& report = leader ? err : quiet;
+
+  // Every rank builds the same plan from the same options and settings file.
+  ObserverSettings base;
+  CampaignGrid grid;
+  CampaignPlan plan;
+  int code = 0;
+  try {
+    base = ReadObserverSettings(c.settings);
+    grid = ParseGrid(c, base);
+    plan = PlanCampaign(grid, base);
+    for (const std::string& line : plan.refused) {
+      report << "campaign: skipped " << line << '\n';
+    }
+    if (plan.runs.empty()) {
+      report << "campaign: no combination of the options can run\n";
+      code = 2;
+    }
+  } catch (const InputError& e) {
+    report << "campaign: " << e.what() << '\n';
+    code = 1;
+  } catch (const CampaignError& e) {
+    report << "campaign: " << e.what() << '\n';
+    code = 2;
+  }
+  if (mpi != nullptr) {
+    code = mpi->WorstOf(code);
+  }
+  if (code != 0) {
+    return code;
+  }
+
+  const RunEvaluator evaluate = [&plan, &base](std::size_t index) {
+    const RunParameters& run = plan.runs[index];
+    return FormatRunRow(run, EvaluateRun(run, base));
+  };
+  const StopSignals signals;
+
+  if (!leader) {
+    // A worker rank: runs what rank 0 hands out until it hands out nothing more.
+    try {
+      mpi->ServeAsWorker(options.jobs, evaluate, gStop);
+    } catch (const std::exception& e) {
+      err << "campaign (rank " << mpi->Rank() << "): " << e.what() << '\n';
+      mpi->Abort(1);
+    }
+    return 0;
+  }
+
+  std::unique_ptr<CampaignFolder> folder;
+  try {
+    const CampaignFolder::RowCheck check =
+        [&plan](std::size_t index, const std::string& row) -> std::optional<std::string> {
+      const std::string expected = FormatRunParameters(plan.runs[index]);
+      if (row.compare(0, expected.size(), expected) != 0 ||
+          (row.size() > expected.size() && row[expected.size()] != ',')) {
+        return "the row's parameters are not those of run " + std::to_string(index) + " (" +
+               expected + ")";
+      }
+      return std::nullopt;
+    };
+    folder = std::make_unique<CampaignFolder>(
+        fs::path(c.out), CampaignIni(grid, c, base, options.version), IdentityOf(grid, base),
+        RunColumns(), plan.runs.size(), check);
+  } catch (const CampaignError& e) {
+    err << "campaign: " << e.what() << '\n';
+    if (mpi != nullptr) {
+      mpi->Abort(1);
+    }
+    return 1;
+  }
+
+  const std::size_t total = plan.runs.size();
+  const std::size_t combinations = total / grid.seeds.size();
+  out << "campaign: " << total << " runs (" << combinations << " combination"
+      << (combinations == 1 ? "" : "s") << " x " << grid.seeds.size() << " seed"
+      << (grid.seeds.size() == 1 ? "" : "s") << ")";
+  if (folder->FinishedBefore() > 0) {
+    out << ", " << folder->FinishedBefore() << " already done";
+  }
+  out << ", " << (mpi != nullptr ? std::to_string(mpi->Size()) + " processes, " : "")
+      << "outputs in " << c.out << "\n"
+      << std::flush;
+
+  ProgressBar bar(err, ::isatty(STDERR_FILENO) == 1, folder->FinishedBefore());
+  const auto started = std::chrono::steady_clock::now();
+  std::size_t recorded = 0;
+  try {
+    recorded = DriveCampaign(
+        *folder, options.jobs, evaluate, mpi != nullptr ? mpi->Remote() : nullptr, gStop,
+        [&bar](std::size_t finished, std::size_t all) { bar.Update(finished, all); });
+  } catch (const std::exception& e) {
+    bar.End();
+    err << "campaign: " << e.what() << '\n';
+    try {
+      folder->WriteRuns();
+    } catch (const std::exception&) {
+    }
+    if (mpi != nullptr) {
+      mpi->Abort(1);
+    }
+    return 1;
+  }
+  bar.End();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  try {
+    folder->WriteRuns();
+    const auto summary = Summarize(folder->Rows());
+    folder->WriteFile("summary.csv", SummaryCsv(summary));
+    if (folder->Finished() < total) {
+      const int signal = gSignal;
+      err << "campaign: interrupted after " << folder->Finished() << " of " << total
+          << " runs; they are kept in " << c.out << "; the same command does the missing runs\n";
+      return signal == SIGTERM ? 143 : 130;
+    }
+    out << SummaryTable(summary);
+    out << "campaign: " << recorded << " runs in " << Duration(seconds) << "; wrote "
+        << (fs::path(c.out) / "runs.csv").string() << ", summary.csv, timings.csv, campaign.ini\n"
+        << std::flush;
+  } catch (const CampaignError& e) {
+    err << "campaign: " << e.what() << '\n';
+    return 1;
+  }
+  if (!options.noPlots) {
+    MakePlots(fs::path(c.out), out, err);
+  }
+  return 0;
+}
+
+}  // namespace ordavex

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generator/generator.h"
+#include "observer/observer.h"
+
+namespace ordavex {
+
+// A campaign that cannot be run as asked: a bad option value, a settings file that cannot be
+// read, an output folder that holds another campaign. The message names the option or the file
+// and says what is wrong.
+class CampaignError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The options of a campaign as given, every parameter a list of values (a value may itself
+// hold commas: "0.05,0.1" is two values). An empty observer list takes the settings file's
+// value.
+struct CampaignOptions {
+  std::vector<std::string> shape{"loop"};
+  std::vector<std::string> steps{"1000"};
+  std::vector<std::string> outlierRate{"0.1"};
+  std::vector<std::string> burstLength{"1"};
+  std::vector<std::string> noise{"0.8"};
+  std::vector<std::string> m;
+  std::vector<std::string> q;
+  std::vector<std::string> bisectionLimit;
+  // Seeds and ranges of seeds: "1-200", "3,7,10-12".
+  std::vector<std::string> seeds{"1"};
+  std::string settings = "observer.txt";
+  std::string out = "campaign";
+};
+
+// The most runs a campaign may hold.
+inline constexpr std::size_t kMaxCampaignRuns = 1000000;
+
+// One run: the generator's and the observer's parameters and the seed.
+struct RunParameters {
+  std::string shape;
+  int steps = 0;
+  double outlierRate = 0.0;
+  int burstLength = 1;
+  double noise = 0.0;
+  int m = 0;
+  int q = 0;
+  int bisectionLimit = 0;
+  std::uint64_t seed = 0;
+};
+
+// The scenario options of a run: generate's defaults for everything a campaign does not vary.
+GeneratorOptions ScenarioOptions(const RunParameters& run);
+// The observer settings of a run: `base` (the settings file) with the run's m, q and
+// bisectionLimit.
+ObserverSettings RunSettings(const RunParameters& run, const ObserverSettings& base);
+
+// The checked value lists, each without repeats, in the order given.
+struct CampaignGrid {
+  std::vector<std::string> shape;
+  std::vector<int> steps;
+  std::vector<double> outlierRate;
+  std::vector<int> burstLength;
+  std::vector<double> noise;
+  std::vector<int> m;
+  std::vector<int> q;
+  std::vector<int> bisectionLimit;
+  std::vector<std::uint64_t> seeds;
+};
+
+// "1-3,7" style seed lists. Throws CampaignError naming --seeds on a malformed value, a range
+// that runs backwards, a seed given twice or more than kMaxCampaignRuns seeds.
+std::vector<std::uint64_t> ParseSeeds(const std::vector<std::string>& values);
+// The seeds as the shortest list of ranges ("1-3,7").
+std::string FormatSeeds(const std::vector<std::uint64_t>& seeds);
+
+// Checks every value; the observer lists left empty take `base`'s value. Throws CampaignError
+// naming the option and the value.
+CampaignGrid ParseGrid(const CampaignOptions& options, const ObserverSettings& base);
+
+// The runs of a campaign: the cross product of the lists, in the order of the options (shape
+// outermost, the seed innermost), less the combinations that the settings check refuses.
+struct CampaignPlan {
+  std::vector<RunParameters> runs;
+  // One line per refused observer combination: "m 5, q 8: q must be less than m (5), is 8".
+  std::vector<std::string> refused;
+};
+// Throws CampaignError when the cross product holds more than kMaxCampaignRuns runs.
+CampaignPlan PlanCampaign(const CampaignGrid& grid, const ObserverSettings& base);
+
+// What defines the runs of a campaign, as option name -> canonical value: equal for two
+// commands exactly when they make the same runs.csv. Holds the lists, the seeds and the
+// settings file's values.
+using CampaignIdentity = std::map<std::string, std::string>;
+CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& base);
+
+// The text of "campaign.ini": a config file that --config reads back, with every option of the
+// campaign, the version that made it, and the settings file's values as a comment.
+std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options,
+                        const ObserverSettings& base, const std::string& version);
+// The identity written in a "campaign.ini"; `name` names the file in messages. Throws
+// CampaignError when the text is not one that CampaignIni writes.
+CampaignIdentity ReadIdentity(const std::string& text, const std::string& name);
+
+// Shortest text that reads back to the same double.
+std::string ExactNumber(double value);
+
+}  // namespace ordavex

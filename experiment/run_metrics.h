@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "experiment/campaign.h"
+#include "generator/generator.h"
+#include "run/scenario_data.h"
+
+namespace ordavex {
+
+// How one reference filter did over the steps of a run.
+struct FilterMetrics {
+  double meanError = 0.0;     // mean distance from the true position
+  double maxError = 0.0;      // largest distance
+  double inside3Sigma = 0.0;  // share of steps with the truth inside the 3-sigma ellipse
+};
+
+// What a campaign measures of one run. Steps are those of the run (1 to steps); an estimated
+// step is one whose paving ran and kept a non-empty box; "flagged" means the scenario file's
+// outlier flag; the window of step k holds the bearings of steps k - m + 1 to k.
+struct RunMetrics {
+  int steps = 0;
+  int estimated = 0;
+  int contained = 0;     // estimated steps whose box holds the true position
+  int overQWindows = 0;  // steps whose window holds more than q flagged bearings
+  // Estimated steps before the first window with more than q flagged bearings, and those of
+  // them whose box holds the truth: the guarantee says all of them.
+  int guaranteeSteps = 0;
+  int guaranteeContained = 0;
+  std::optional<int> firstLost;  // first estimated step without the truth
+  std::optional<int> emptied;    // step from which the estimate is empty
+  // Mean widths of x, y, heading and speed over the estimated steps; unset without any.
+  std::optional<std::array<double, 4>> meanWidth;
+  // Mean of the largest distance from the box's centre to a point of it, in the plane: the
+  // set estimate's own error bound.
+  std::optional<double> meanErrorBound;
+  FilterMetrics ekf;
+  FilterMetrics gatedEkf;
+  int gatedSkipped = 0;  // bearings the gated filter skipped
+};
+
+// The scenario data that the file made from `scenario` reads back to, without the text: the
+// file's numbers read back to the same doubles.
+ScenarioData ScenarioDataOf(const SimulatedScenario& scenario);
+
+// Generates the run's scenario in memory, replays it headless with `base` and the run's
+// observer values (one paving thread) and measures it.
+RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base);
+
+// The columns of runs.csv: the parameters named as their options (with _ for -), the seed,
+// then the metrics.
+const std::vector<std::string>& RunColumns();
+// The first cells of a run's row: its parameters and seed.
+std::string FormatRunParameters(const RunParameters& run);
+// One row of runs.csv, without the line end; numbers in the shortest form that reads back,
+// unset values as empty cells.
+std::string FormatRunRow(const RunParameters& run, const RunMetrics& metrics);
+
+}  // namespace ordavex

@@ -1,0 +1,308 @@
+#include "experiment/summary.h"
+
+#include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "experiment/campaign.h"
+#include "experiment/run_metrics.h"
+
+namespace ordavex {
+
+namespace {
+
+constexpr std::size_t kParameterCount = 8;  // shape to bisection_limit; the seed is not one
+
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = row.find(',', start);
+    cells.push_back(row.substr(start, comma - start));
+    if (comma == std::string::npos) {
+      return cells;
+    }
+    start = comma + 1;
+  }
+}
+
+std::optional<double> Number(const std::string& cell) {
+  double value = 0.0;
+  const auto [ptr, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+  if (cell.empty() || ec != std::errc() || ptr != cell.data() + cell.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A run's row by column name.
+class RowView {
+ public:
+  explicit RowView(const std::string& row) : cells_(Cells(row)) {
+    const auto& columns = RunColumns();
+    for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
+      index_[columns[i]] = i;
+    }
+  }
+  std::optional<double> operator[](const std::string& column) const {
+    const auto found = index_.find(column);
+    return found == index_.end() ? std::nullopt : Number(cells_[found->second]);
+  }
+  const std::vector<std::string>& CellsOf() const { return cells_; }
+
+ private:
+  std::vector<std::string> cells_;
+  std::map<std::string, std::size_t> index_;
+};
+
+std::optional<double> Share(std::optional<double> part, std::optional<double> whole) {
+  if (!part || !whole || !(*whole > 0.0)) {
+    return std::nullopt;
+  }
+  return *part / *whole;
+}
+
+std::optional<double> Happened(const RowView& row, const std::string& column) {
+  const auto value = row["estimated"];
+  if (!value) {
+    return std::nullopt;
+  }
+  return row[column] ? 1.0 : 0.0;
+}
+
+// The summary's metrics of one run, in the order of SummaryMetrics().
+std::vector<std::optional<double>> Derived(const RowView& row) {
+  std::vector<std::optional<double>> values{
+      Share(row["contained"], row["estimated"]),
+      Share(row["guarantee_contained"], row["guarantee_steps"]),
+      Share(row["estimated"], row["steps"]),
+      row["over_q_windows"],
+      Happened(row, "first_lost"),
+      Happened(row, "emptied"),
+  };
+  for (const char* column :
+       {"mean_width_x", "mean_width_y", "mean_width_heading", "mean_width_speed",
+        "mean_error_bound", "ekf_mean_error", "ekf_max_error", "ekf_inside_3sigma",
+        "gated_ekf_mean_error", "gated_ekf_max_error", "gated_ekf_inside_3sigma"}) {
+    values.push_back(row[column]);
+  }
+  return values;
+}
+
+std::string Short(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.3g", value);
+  return buffer;
+}
+
+// Columns a text takes on a terminal: its UTF-8 code points (the ± sign is two bytes).
+std::size_t Columns(const std::string& text) {
+  std::size_t columns = 0;
+  for (unsigned char c : text) {
+    columns += (c & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return columns;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+  const std::size_t columns = Columns(text);
+  return std::string(width > columns ? width - columns : 0, ' ') + text;
+}
+
+}  // namespace
+
+MeanEstimate Estimate(const std::vector<double>& values) {
+  MeanEstimate estimate;
+  estimate.n = static_cast<int>(values.size());
+  if (values.empty()) {
+    return estimate;
+  }
+  double sum = 0.0;
+  for (double v : values) {
+    sum += v;
+  }
+  const double n = static_cast<double>(values.size());
+  estimate.mean = sum / n;
+  if (values.size() >= 2) {
+    double squares = 0.0;
+    for (double v : values) {
+      squares += (v - estimate.mean) * (v - estimate.mean);
+    }
+    const boost::math::students_t t(n - 1.0);
+    estimate.ci95 = boost::math::quantile(t, 0.975) * std::sqrt(squares / (n - 1.0)) / std::sqrt(n);
+  }
+  return estimate;
+}
+
+const std::vector<std::string>& SummaryMetrics() {
+  static const std::vector<std::string> metrics{"containment",
+                                                "guarantee_containment",
+                                                "estimated_share",
+                                                "over_q_windows",
+                                                "lost",
+                                                "emptied",
+                                                "mean_width_x",
+                                                "mean_width_y",
+                                                "mean_width_heading",
+                                                "mean_width_speed",
+                                                "mean_error_bound",
+                                                "ekf_mean_error",
+                                                "ekf_max_error",
+                                                "ekf_inside_3sigma",
+                                                "gated_ekf_mean_error",
+                                                "gated_ekf_max_error",
+                                                "gated_ekf_inside_3sigma"};
+  return metrics;
+}
+
+std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows) {
+  struct Group {
+    std::vector<std::string> parameters;
+    int runs = 0;
+    std::vector<std::vector<double>> values;
+  };
+  std::vector<Group> groups;
+  std::map<std::vector<std::string>, std::size_t> byParameters;
+  const std::size_t metricCount = SummaryMetrics().size();
+  for (const auto& row : rows) {
+    if (!row) {
+      continue;
+    }
+    const RowView view(*row);
+    const auto& cells = view.CellsOf();
+    std::vector<std::string> parameters(
+        cells.begin(),
+        cells.begin() + static_cast<std::ptrdiff_t>(std::min(kParameterCount, cells.size())));
+    auto [found, added] = byParameters.try_emplace(parameters, groups.size());
+    if (added) {
+      groups.push_back({parameters, 0, std::vector<std::vector<double>>(metricCount)});
+    }
+    Group& group = groups[found->second];
+    ++group.runs;
+    const auto derived = Derived(view);
+    for (std::size_t i = 0; i < metricCount; ++i) {
+      if (derived[i]) {
+        group.values[i].push_back(*derived[i]);
+      }
+    }
+  }
+  std::vector<SummaryRow> summary;
+  for (const Group& group : groups) {
+    SummaryRow row{group.parameters, group.runs, {}};
+    for (const auto& values : group.values) {
+      row.metrics.push_back(Estimate(values));
+    }
+    summary.push_back(std::move(row));
+  }
+  return summary;
+}
+
+std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
+  std::string text;
+  const auto& columns = RunColumns();
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    text += columns[i] + ",";
+  }
+  text += "runs";
+  for (const std::string& metric : SummaryMetrics()) {
+    text += "," + metric + "_mean," + metric + "_ci95";
+  }
+  text += '\n';
+  for (const SummaryRow& row : summary) {
+    for (const std::string& p : row.parameters) {
+      text += p + ",";
+    }
+    text += std::to_string(row.runs);
+    for (const MeanEstimate& m : row.metrics) {
+      text += ",";
+      if (m.n > 0) {
+        text += ExactNumber(m.mean);
+      }
+      text += ",";
+      if (m.ci95) {
+        text += ExactNumber(*m.ci95);
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t maxRows) {
+  if (summary.empty()) {
+    return "no finished run\n";
+  }
+  // The parameters that take more than one value; the first one when none does.
+  std::vector<std::size_t> varying;
+  for (std::size_t p = 0; p < kParameterCount; ++p) {
+    for (const SummaryRow& row : summary) {
+      if (row.parameters.size() > p && row.parameters[p] != summary.front().parameters[p]) {
+        varying.push_back(p);
+        break;
+      }
+    }
+  }
+  if (varying.empty()) {
+    varying.push_back(0);
+  }
+  struct Shown {
+    const char* title;
+    std::size_t metric;
+    double scale;
+  };
+  const std::vector<Shown> shown{{"contained %", 0, 100.0},   {"guarantee %", 1, 100.0},
+                                 {"lost %", 4, 100.0},        {"width x", 6, 1.0},
+                                 {"width y", 7, 1.0},         {"EKF error", 11, 1.0},
+                                 {"gated EKF error", 14, 1.0}};
+  std::vector<std::vector<std::string>> table;
+  std::vector<std::string> header;
+  for (std::size_t p : varying) {
+    header.push_back(RunColumns()[p]);
+  }
+  header.push_back("runs");
+  for (const Shown& s : shown) {
+    header.push_back(s.title);
+  }
+  table.push_back(header);
+  for (std::size_t r = 0; r < summary.size() && r < maxRows; ++r) {
+    const SummaryRow& row = summary[r];
+    std::vector<std::string> line;
+    for (std::size_t p : varying) {
+      line.push_back(row.parameters[p]);
+    }
+    line.push_back(std::to_string(row.runs));
+    for (const Shown& s : shown) {
+      const MeanEstimate& m = row.metrics[s.metric];
+      std::string cell = m.n == 0 ? "-" : Short(s.scale * m.mean);
+      if (m.ci95) {
+        cell += " \u00b1 " + Short(s.scale * *m.ci95);
+      }
+      line.push_back(cell);
+    }
+    table.push_back(line);
+  }
+  std::vector<std::size_t> widths(header.size(), 0);
+  for (const auto& line : table) {
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      widths[c] = std::max(widths[c], Columns(line[c]));
+    }
+  }
+  std::string text;
+  for (const auto& line : table) {
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      text += (c == 0 ? "" : "  ") + Padded(line[c], widths[c]);
+    }
+    text += '\n';
+  }
+  if (summary.size() > maxRows) {
+    text +=
+        "... " + std::to_string(summary.size() - maxRows) + " more combinations in summary.csv\n";
+  }
+  return text;
+}
+
+}  // namespace ordavex
