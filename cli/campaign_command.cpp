@@ -311,10 +311,12 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
         RunColumns(), plan.runs.size(), check);
   } catch (const CampaignError& e) {
     err << "campaign: " << e.what() << '\n';
+    // Another campaign's folder is a usage error; a file that cannot be used is not.
+    const int failure = dynamic_cast<const OtherCampaignError*>(&e) != nullptr ? 2 : 1;
     if (mpi != nullptr) {
-      mpi->Abort(1);
+      mpi->Abort(failure);
     }
-    return 1;
+    return failure;
   }
 
   const std::size_t total = plan.runs.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -276,7 +277,9 @@ CampaignPlan PlanCampaign(const CampaignGrid& grid, const ObserverSettings& base
       static_cast<double>(grid.q.size()) * static_cast<double>(grid.bisectionLimit.size()) *
       static_cast<double>(grid.seeds.size());
   if (count > static_cast<double>(kMaxCampaignRuns)) {
-    throw CampaignError("the campaign would hold " + ExactNumber(count) + " runs, at most " +
+    char runs[64];
+    std::snprintf(runs, sizeof runs, "%.0f", count);
+    throw CampaignError("the campaign would hold " + std::string(runs) + " runs, at most " +
                         std::to_string(kMaxCampaignRuns) + " are allowed");
   }
   CampaignPlan plan;

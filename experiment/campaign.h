@@ -42,6 +42,12 @@ struct CampaignOptions {
 // The most runs a campaign may hold.
 inline constexpr std::size_t kMaxCampaignRuns = 1000000;
 
+// An output folder that holds a campaign made with other options.
+class OtherCampaignError : public CampaignError {
+ public:
+  using CampaignError::CampaignError;
+};
+
 // One run: the generator's and the observer's parameters and the seed.
 struct RunParameters {
   std::string shape;

@@ -106,9 +106,10 @@ CampaignFolder::CampaignFolder(const fs::path& dir, const std::string& iniText,
     if (fs::exists(ini)) {
       const std::string name = ini.string();
       if (const auto difference = FirstDifference(ReadIdentity(ReadWhole(ini), name), identity)) {
-        throw CampaignError(Quote(dir_) + " holds another campaign: " + *difference +
-                            ". Give another --out, or the folder's own options to resume it (" +
-                            "--config " + name + ")");
+        throw OtherCampaignError(
+            Quote(dir_) + " holds another campaign: " + *difference +
+            ". Give another --out, or the folder's own options to resume it (" + "--config " +
+            name + ")");
       }
     } else {
       WriteWhole(ini, iniText);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <nlohmann/json.hpp>
 
 #include "interval/box.h"
 #include "observer/paving.h"
@@ -11,79 +11,6 @@
 namespace ordavex {
 
 namespace {
-
-// The set estimate's side of the metrics, step by step.
-class EstimateRecorder {
- public:
-  EstimateRecorder(const ScenarioData& data, int m, int q) : data_(data), m_(m), q_(q) {}
-
-  void Step(int k, const StepOutcome& outcome) {
-    const auto r = static_cast<std::size_t>(k);
-    ++metrics_.steps;
-    // The flags of the last m steps.
-    const bool flagged = data_.outlierFlag[r] != 0.0;
-    window_.push_back(flagged);
-    flaggedInWindow_ += flagged ? 1 : 0;
-    if (window_.size() > static_cast<std::size_t>(m_)) {
-      flaggedInWindow_ -= window_.front() ? 1 : 0;
-      window_.pop_front();
-    }
-    if (flaggedInWindow_ > q_) {
-      ++metrics_.overQWindows;
-      guaranteeHolds_ = false;
-    }
-    if (!outcome.paved) {
-      return;
-    }
-    const box& e = outcome.estimate;
-    if (IsEmpty(e)) {
-      if (!metrics_.emptied) {
-        metrics_.emptied = k;
-      }
-      return;
-    }
-    const double tx = data_.posX[r];
-    const double ty = data_.posY[r];
-    const bool contains = e[1].inf <= tx && tx <= e[1].sup && e[2].inf <= ty && ty <= e[2].sup;
-    ++metrics_.estimated;
-    metrics_.contained += contains ? 1 : 0;
-    if (!contains && !metrics_.firstLost) {
-      metrics_.firstLost = k;
-    }
-    if (guaranteeHolds_) {
-      ++metrics_.guaranteeSteps;
-      metrics_.guaranteeContained += contains ? 1 : 0;
-    }
-    for (int i = 1; i <= 4; ++i) {
-      widthSums_[static_cast<std::size_t>(i - 1)] += Width(e[i]);
-    }
-    boundSum_ += 0.5 * std::hypot(Width(e[1]), Width(e[2]));
-  }
-
-  RunMetrics Finish() {
-    if (metrics_.estimated > 0) {
-      const auto n = static_cast<double>(metrics_.estimated);
-      std::array<double, 4> widths{};
-      for (std::size_t i = 0; i < 4; ++i) {
-        widths[i] = widthSums_[i] / n;
-      }
-      metrics_.meanWidth = widths;
-      metrics_.meanErrorBound = boundSum_ / n;
-    }
-    return metrics_;
-  }
-
- private:
-  const ScenarioData& data_;
-  int m_;
-  int q_;
-  std::deque<bool> window_;
-  int flaggedInWindow_ = 0;
-  bool guaranteeHolds_ = true;
-  std::array<double, 4> widthSums_{};
-  double boundSum_ = 0.0;
-  RunMetrics metrics_;
-};
 
 FilterMetrics MeasureFilter(const SimulatedScenario& scenario, const FilterTrack& track,
                             int steps) {
@@ -162,51 +89,76 @@ ScenarioData ScenarioDataOf(const SimulatedScenario& scenario) {
 RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base) {
   const SimulatedScenario scenario = SimulateScenario(ScenarioOptions(run));
   const ScenarioData data = ScenarioDataOf(scenario);
-  const ObserverSettings settings = RunSettings(run, base);
-  EstimateRecorder recorder(data, settings.m, settings.q);
+  RunStatistics statistics;
+  double boundSum = 0.0;
   Paver paver(1);
-  ReplayHeadless(data, settings, paver,
-                 [&recorder](int k, const StepOutcome& outcome, const observer&) {
-                   recorder.Step(k, outcome);
-                 });
-  RunMetrics metrics = recorder.Finish();
-  metrics.ekf = MeasureFilter(scenario, scenario.ekf, metrics.steps);
-  metrics.gatedEkf = MeasureFilter(scenario, scenario.gatedEkf, metrics.steps);
+  ReplayHeadless(
+      data, RunSettings(run, base), paver,
+      [&](int k, const StepOutcome& outcome, const observer& obs, const ScenarioContext& ctx) {
+        const StepFacts facts = DescribeStep(obs, ctx, data, k, outcome);
+        if (facts.estimated) {
+          boundSum += 0.5 * std::hypot(Width(facts.estimate[1]), Width(facts.estimate[2]));
+        }
+        statistics.Add(facts);
+      });
+  RunMetrics metrics;
+  metrics.statistics = statistics.Summary();
+  if (metrics.statistics.estimated > 0) {
+    metrics.meanErrorBound = boundSum / metrics.statistics.estimated;
+  }
+  metrics.ekf = MeasureFilter(scenario, scenario.ekf, metrics.statistics.steps);
+  metrics.gatedEkf = MeasureFilter(scenario, scenario.gatedEkf, metrics.statistics.steps);
   metrics.gatedSkipped = scenario.gatedEkf.skippedBearings;
   return metrics;
 }
 
+namespace {
+
+// The --stats object as cells: nested keys joined with _, numbers exact, null empty. The run's
+// steps are left out, as the steps parameter says them already.
+void Flatten(const nlohmann::ordered_json& object, const std::string& prefix,
+             std::vector<std::pair<std::string, std::string>>& cells) {
+  for (const auto& [key, value] : object.items()) {
+    const std::string name = prefix.empty() ? key : prefix + "_" + key;
+    if (name == "steps") {
+      continue;
+    }
+    if (value.is_object()) {
+      Flatten(value, name, cells);
+    } else if (value.is_null()) {
+      cells.emplace_back(name, "");
+    } else if (value.is_number_float()) {
+      cells.emplace_back(name, ExactNumber(value.get<double>()));
+    } else {
+      cells.emplace_back(name, value.dump());
+    }
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> MetricCells(const RunMetrics& metrics) {
+  std::vector<std::pair<std::string, std::string>> cells;
+  Flatten(ToJson(metrics.statistics), "", cells);
+  cells.emplace_back("mean_error_bound", Cell(metrics.meanErrorBound));
+  for (const auto& [name, f] : {std::pair{"ekf", &metrics.ekf}, {"gated_ekf", &metrics.gatedEkf}}) {
+    cells.emplace_back(std::string(name) + "_mean_error", Cell(f->meanError));
+    cells.emplace_back(std::string(name) + "_max_error", Cell(f->maxError));
+    cells.emplace_back(std::string(name) + "_inside_3sigma", Cell(f->inside3Sigma));
+  }
+  cells.emplace_back("gated_ekf_skipped", Cell(metrics.gatedSkipped));
+  return cells;
+}
+
+}  // namespace
+
 const std::vector<std::string>& RunColumns() {
-  static const std::vector<std::string> columns{
-      "shape",
-      "steps",
-      "outlier_rate",
-      "burst_length",
-      "noise",
-      "m",
-      "q",
-      "bisection_limit",
-      "seed",
-      "estimated",
-      "contained",
-      "over_q_windows",
-      "guarantee_steps",
-      "guarantee_contained",
-      "first_lost",
-      "emptied",
-      "mean_width_x",
-      "mean_width_y",
-      "mean_width_heading",
-      "mean_width_speed",
-      "mean_error_bound",
-      "ekf_mean_error",
-      "ekf_max_error",
-      "ekf_inside_3sigma",
-      "gated_ekf_mean_error",
-      "gated_ekf_max_error",
-      "gated_ekf_inside_3sigma",
-      "gated_ekf_skipped",
-  };
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names{"shape", "steps", "outlier_rate",    "burst_length", "noise",
+                                   "m",     "q",     "bisection_limit", "seed"};
+    for (const auto& cell : MetricCells(RunMetrics{})) {
+      names.push_back(cell.first);
+    }
+    return names;
+  }();
   return columns;
 }
 
@@ -221,23 +173,10 @@ std::string FormatRunParameters(const RunParameters& run) {
 }
 
 std::string FormatRunRow(const RunParameters& run, const RunMetrics& metrics) {
-  std::vector<std::string> cells{FormatRunParameters(run),     Cell(metrics.estimated),
-                                 Cell(metrics.contained),      Cell(metrics.overQWindows),
-                                 Cell(metrics.guaranteeSteps), Cell(metrics.guaranteeContained),
-                                 Cell(metrics.firstLost),      Cell(metrics.emptied)};
-  for (std::size_t i = 0; i < 4; ++i) {
-    cells.push_back(metrics.meanWidth ? Cell((*metrics.meanWidth)[i]) : std::string());
-  }
-  cells.push_back(Cell(metrics.meanErrorBound));
-  for (const FilterMetrics* f : {&metrics.ekf, &metrics.gatedEkf}) {
-    cells.push_back(Cell(f->meanError));
-    cells.push_back(Cell(f->maxError));
-    cells.push_back(Cell(f->inside3Sigma));
-  }
-  cells.push_back(Cell(metrics.gatedSkipped));
-  std::string row;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    row += (i == 0 ? "" : ",") + cells[i];
+  std::string row = FormatRunParameters(run);
+  for (const auto& cell : MetricCells(metrics)) {
+    row += ',';
+    row += cell.second;
   }
   return row;
 }

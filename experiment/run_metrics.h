@@ -7,6 +7,7 @@
 
 #include "experiment/campaign.h"
 #include "generator/generator.h"
+#include "run/run_statistics.h"
 #include "run/scenario_data.h"
 
 namespace ordavex {
@@ -18,24 +19,12 @@ struct FilterMetrics {
   double inside3Sigma = 0.0;  // share of steps with the truth inside the 3-sigma ellipse
 };
 
-// What a campaign measures of one run. Steps are those of the run (1 to steps); an estimated
-// step is one whose paving ran and kept a non-empty box; "flagged" means the scenario file's
-// outlier flag; the window of step k holds the bearings of steps k - m + 1 to k.
+// What a campaign measures of one run: the run statistics of the headless runner (--stats),
+// the set estimate's error bound, and how both reference filters did.
 struct RunMetrics {
-  int steps = 0;
-  int estimated = 0;
-  int contained = 0;     // estimated steps whose box holds the true position
-  int overQWindows = 0;  // steps whose window holds more than q flagged bearings
-  // Estimated steps before the first window with more than q flagged bearings, and those of
-  // them whose box holds the truth: the guarantee says all of them.
-  int guaranteeSteps = 0;
-  int guaranteeContained = 0;
-  std::optional<int> firstLost;  // first estimated step without the truth
-  std::optional<int> emptied;    // step from which the estimate is empty
-  // Mean widths of x, y, heading and speed over the estimated steps; unset without any.
-  std::optional<std::array<double, 4>> meanWidth;
-  // Mean of the largest distance from the box's centre to a point of it, in the plane: the
-  // set estimate's own error bound.
+  RunSummary statistics;
+  // Mean over the estimated steps of the largest distance from the box's centre to a point of
+  // it in the plane: the set estimate's own bound on its position error. Unset without any.
   std::optional<double> meanErrorBound;
   FilterMetrics ekf;
   FilterMetrics gatedEkf;

@@ -86,8 +86,9 @@ std::vector<std::optional<double>> Derived(const RowView& row) {
   };
   for (const char* column :
        {"mean_width_x", "mean_width_y", "mean_width_heading", "mean_width_speed",
-        "mean_error_bound", "ekf_mean_error", "ekf_max_error", "ekf_inside_3sigma",
-        "gated_ekf_mean_error", "gated_ekf_max_error", "gated_ekf_inside_3sigma"}) {
+        "rejection_precision", "rejection_recall", "mean_error_bound", "ekf_mean_error",
+        "ekf_max_error", "ekf_inside_3sigma", "gated_ekf_mean_error", "gated_ekf_max_error",
+        "gated_ekf_inside_3sigma"}) {
     values.push_back(row[column]);
   }
   return values;
@@ -149,6 +150,8 @@ const std::vector<std::string>& SummaryMetrics() {
                                                 "mean_width_y",
                                                 "mean_width_heading",
                                                 "mean_width_speed",
+                                                "rejection_precision",
+                                                "rejection_recall",
                                                 "mean_error_bound",
                                                 "ekf_mean_error",
                                                 "ekf_max_error",
@@ -251,13 +254,21 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
   }
   struct Shown {
     const char* title;
-    std::size_t metric;
+    std::string metric;
     double scale;
   };
-  const std::vector<Shown> shown{{"contained %", 0, 100.0},   {"guarantee %", 1, 100.0},
-                                 {"lost %", 4, 100.0},        {"width x", 6, 1.0},
-                                 {"width y", 7, 1.0},         {"EKF error", 11, 1.0},
-                                 {"gated EKF error", 14, 1.0}};
+  const std::vector<Shown> shown{{"contained %", "containment", 100.0},
+                                 {"guarantee %", "guarantee_containment", 100.0},
+                                 {"lost %", "lost", 100.0},
+                                 {"width x", "mean_width_x", 1.0},
+                                 {"width y", "mean_width_y", 1.0},
+                                 {"recall %", "rejection_recall", 100.0},
+                                 {"EKF error", "ekf_mean_error", 1.0},
+                                 {"gated EKF error", "gated_ekf_mean_error", 1.0}};
+  const auto& names = SummaryMetrics();
+  const auto metricIndex = [&names](const std::string& name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
   std::vector<std::vector<std::string>> table;
   std::vector<std::string> header;
   for (std::size_t p : varying) {
@@ -276,7 +287,7 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
     }
     line.push_back(std::to_string(row.runs));
     for (const Shown& s : shown) {
-      const MeanEstimate& m = row.metrics[s.metric];
+      const MeanEstimate& m = row.metrics[metricIndex(s.metric)];
       std::string cell = m.n == 0 ? "-" : Short(s.scale * m.mean);
       if (m.ci95) {
         cell += " \u00b1 " + Short(s.scale * *m.ci95);

@@ -51,7 +51,7 @@ void ReplayHeadless(const ScenarioData& data, const ObserverSettings& settings, 
     const StepOutcome outcome = obs.Step(ctx, data.u1[r], data.u2[r], measured.bearing, kStepFlag,
                                          measured.heading, measured.speed);
     if (hook) {
-      hook(k, outcome, obs);
+      hook(k, outcome, obs, ctx);
     }
   }
 }

@@ -21,8 +21,10 @@ struct StepMeasurements {
 StepMeasurements MeasurementsOf(const ScenarioData& data, std::size_t r,
                                 Arithmetic arithmetic = Arithmetic::kReference);
 
-// Called after every step with its index, what the step did and the observer as it left it.
-using ObserverStepHook = std::function<void(int k, const StepOutcome& outcome, const observer&)>;
+// Called after every step with its index, what the step did, and the observer and the context
+// as the step left them.
+using ObserverStepHook = std::function<void(int k, const StepOutcome& outcome, const observer&,
+                                            const ScenarioContext& ctx)>;
 
 // Replays `data` through a fresh observer with `settings` as a run does (same steps, same
 // measurements, same estimates bit for bit), but draws nothing, writes no log and reads no

@@ -61,11 +61,12 @@ TEST(HeadlessReplay, GivesTheEstimatesOfARunBitForBit) {
   std::vector<Recorded> headless;
   Paver paver(1);
   int lastM = 0;
-  ReplayHeadless(data, ReadObserverSettings(), paver,
-                 [&](int k, const StepOutcome& outcome, const observer& obs) {
-                   headless.push_back({k, outcome.paved, outcome.estimate});
-                   lastM = obs.m;
-                 });
+  ReplayHeadless(
+      data, ReadObserverSettings(), paver,
+      [&](int k, const StepOutcome& outcome, const observer& obs, const ScenarioContext&) {
+        headless.push_back({k, outcome.paved, outcome.estimate});
+        lastM = obs.m;
+      });
   EXPECT_EQ(run.size(), 150u);
   EXPECT_EQ(lastM, 10);
   ExpectSameBoxes(run, headless);
@@ -80,7 +81,9 @@ TEST(HeadlessReplay, TooFewRecordsMakeNoStep) {
   settings.initialBounds = {-5, 25, -10, 20, -0.5, 0.5, 0.5, 3};
   Paver paver(1);
   int steps = 0;
-  ReplayHeadless(data, settings, paver, [&](int, const StepOutcome&, const observer&) { ++steps; });
+  ReplayHeadless(
+      data, settings, paver,
+      [&](int, const StepOutcome&, const observer&, const ScenarioContext&) { ++steps; });
   EXPECT_EQ(steps, 0);
 }
 

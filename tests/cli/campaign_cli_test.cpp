@@ -1,0 +1,258 @@
+// The campaign command of the real program, run as a user runs it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "tests/support/program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace ordavex {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::ScratchDir;
+
+namespace fs = std::filesystem;
+
+const std::string kCli = ORDAVEX_CLI;
+// Two parameters of two values each, three seeds, short bursty scenarios.
+const std::string kCampaign =
+    "campaign --shape eight --steps 200 --burst-length 4 --outlier-rate 0.1,0.2 --q 6,8 "
+    "--seeds 1-3 --no-plots";
+
+std::string ShippedSettings() {
+  return ScratchDir::Read(fs::path(ORDAVEX_SOURCE_DIR) / "data/observer.txt");
+}
+
+std::vector<std::map<std::string, std::string>> Rows(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> header;
+  std::istringstream h(line);
+  for (std::string cell; std::getline(h, cell, ',');) {
+    header.push_back(cell);
+  }
+  std::vector<std::map<std::string, std::string>> rows;
+  while (std::getline(in, line)) {
+    std::map<std::string, std::string> row;
+    std::size_t start = 0;
+    for (const std::string& column : header) {
+      const std::size_t comma = line.find(',', start);
+      row[column] = line.substr(start, comma - start);
+      start = comma == std::string::npos ? line.size() : comma + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::size_t Lines(const fs::path& file) {
+  const std::string text = ScratchDir::Read(file);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class CampaignCommand : public ::testing::Test {
+ protected:
+  CampaignCommand() { dir_.Write("observer.txt", ShippedSettings()); }
+
+  ProgramResult Campaign(const std::string& arguments) {
+    return RunProgram(dir_, kCli + " " + arguments);
+  }
+
+  // The campaign done in one go, with one job: what every other way must give.
+  static const std::string& Reference(const char* file) {
+    static std::map<std::string, std::string> files = [] {
+      ScratchDir dir;
+      dir.Write("observer.txt", ShippedSettings());
+      const ProgramResult result = RunProgram(dir, kCli + " " + kCampaign + " --out ref --jobs 1");
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      return std::map<std::string, std::string>{
+          {"runs.csv", ScratchDir::Read(dir.Path() / "ref/runs.csv")},
+          {"summary.csv", ScratchDir::Read(dir.Path() / "ref/summary.csv")},
+          {"out", result.out}};
+    }();
+    return files.at(file);
+  }
+
+  std::string Read(const std::string& name) const { return ScratchDir::Read(dir_.Path() / name); }
+
+  ScratchDir dir_;
+};
+
+TEST_F(CampaignCommand, WritesRunsSummaryTimingsAndItsOwnConfig) {
+  const auto rows = Rows(Reference("runs.csv"));
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[0].at("outlier_rate"), "0.1");
+  EXPECT_EQ(rows[0].at("q"), "6");
+  EXPECT_EQ(rows[0].at("seed"), "1");
+  EXPECT_EQ(rows[11].at("outlier_rate"), "0.2");
+  EXPECT_EQ(rows[11].at("q"), "8");
+  EXPECT_EQ(rows[11].at("seed"), "3");
+  EXPECT_EQ(rows[5].at("m"), "20");  // from the settings file
+  EXPECT_EQ(Rows(Reference("summary.csv")).size(), 4u);
+  const std::string& out = Reference("out");
+  EXPECT_THAT(out, HasSubstr("campaign: 12 runs (4 combinations x 3 seeds), outputs in ref"));
+  EXPECT_THAT(out, HasSubstr("outlier_rate  q  runs  contained %"));
+  EXPECT_THAT(out, HasSubstr("wrote ref/runs.csv, summary.csv, timings.csv, campaign.ini"));
+}
+
+TEST_F(CampaignCommand, GuaranteeHoldsAndTheGatedFilterBeatsThePlainOne) {
+  for (const auto& row : Rows(Reference("runs.csv"))) {
+    EXPECT_EQ(row.at("guarantee_contained"), row.at("guarantee_steps")) << row.at("seed");
+    EXPECT_NE(row.at("guarantee_steps"), "0");
+    EXPECT_LT(std::stod(row.at("gated_ekf_mean_error")), std::stod(row.at("ekf_mean_error")))
+        << "seed " << row.at("seed") << ", rate " << row.at("outlier_rate");
+  }
+}
+
+TEST_F(CampaignCommand, SameFilesWithFourJobs) {
+  const ProgramResult result = Campaign(kCampaign + " --out four --jobs 4");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Read("four/runs.csv"), Reference("runs.csv"));
+  EXPECT_EQ(Read("four/summary.csv"), Reference("summary.csv"));
+  EXPECT_EQ(Lines(dir_.Path() / "four/timings.csv"), 13u);
+}
+
+// Killed outright (a lost node, say) and started again: only the missing runs are done.
+TEST_F(CampaignCommand, KilledCampaignResumesWithTheSameRuns) {
+  const ProgramResult killed = RunProgram(
+      dir_, "{ " + kCli + " " + kCampaign + " --out c --jobs 1 & pid=$!; " +
+                "while [ \"$(cat c/journal.csv 2>/dev/null | wc -l)\" -lt 4 ]; do sleep 0.02; "
+                "done; kill -9 $pid; wait $pid; }");
+  EXPECT_EQ(killed.exitCode, 128 + 9);
+  const std::size_t done = Lines(dir_.Path() / "c/journal.csv") - 1;
+  ASSERT_GE(done, 3u);
+  ASSERT_LT(done, 12u) << "the campaign ended before it was killed";
+  const ProgramResult resumed = Campaign(kCampaign + " --out c --jobs 2");
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_THAT(resumed.out, HasSubstr(std::to_string(done) + " already done"));
+  EXPECT_EQ(Read("c/runs.csv"), Reference("runs.csv"));
+  // Every run is in the journal once: none done twice, none lost.
+  EXPECT_EQ(Lines(dir_.Path() / "c/journal.csv"), 13u);
+  EXPECT_EQ(Lines(dir_.Path() / "c/timings.csv"), 13u);
+}
+
+TEST_F(CampaignCommand, InterruptedCampaignKeepsItsRunsAndSaysHowToGoOn) {
+  const ProgramResult interrupted = RunProgram(
+      dir_, "{ " + kCli + " " + kCampaign + " --out c --jobs 1 & pid=$!; " +
+                "while [ \"$(cat c/journal.csv 2>/dev/null | wc -l)\" -lt 3 ]; do sleep 0.02; "
+                "done; kill -INT $pid; wait $pid; }");
+  EXPECT_EQ(interrupted.exitCode, 130) << interrupted.err;
+  EXPECT_THAT(interrupted.err, HasSubstr("campaign: interrupted after"));
+  EXPECT_THAT(interrupted.err, HasSubstr("the same command does the missing runs"));
+  // runs.csv holds the finished runs, in run order.
+  const std::string partial = Read("c/runs.csv");
+  const std::string& full = Reference("runs.csv");
+  EXPECT_LT(partial.size(), full.size());
+  EXPECT_EQ(full.compare(0, partial.size(), partial), 0);
+  const ProgramResult resumed = Campaign(kCampaign + " --out c");
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_EQ(Read("c/runs.csv"), full);
+  EXPECT_EQ(Read("c/summary.csv"), Reference("summary.csv"));
+}
+
+TEST_F(CampaignCommand, ConfigFileMakesTheSameCampaignAgain) {
+  ASSERT_EQ(Campaign(kCampaign + " --out first --jobs 2").exitCode, 0);
+  const std::string ini = Read("first/campaign.ini");
+  EXPECT_THAT(ini, HasSubstr("made by ordavex-cli "));
+  EXPECT_THAT(ini, HasSubstr("\nq=6,8\n"));
+  const ProgramResult again =
+      Campaign("campaign --config first/campaign.ini --out second --no-plots");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(Read("second/runs.csv"), Reference("runs.csv"));
+  // On its own folder the config finds every run done.
+  const ProgramResult done = Campaign("campaign --config first/campaign.ini --no-plots");
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  EXPECT_THAT(done.out, HasSubstr("12 already done"));
+  EXPECT_THAT(done.out, HasSubstr("campaign: 0 runs in"));
+}
+
+TEST_F(CampaignCommand, ChangedCommandOnAnExistingFolderIsRefused) {
+  ASSERT_EQ(Campaign("campaign --steps 30 --seeds 1-2 --out c --no-plots").exitCode, 0);
+  const std::string before = Read("c/runs.csv");
+  const ProgramResult changed = Campaign("campaign --steps 30 --seeds 1-3 --out c --no-plots");
+  EXPECT_EQ(changed.exitCode, 2);
+  EXPECT_THAT(changed.err,
+              HasSubstr("holds another campaign: the folder's runs were made with --seeds 1-2, "
+                        "the command asks for --seeds 1-3"));
+  EXPECT_EQ(Read("c/runs.csv"), before);
+  // So is a settings file whose prior changed under the same options.
+  std::string settings = ShippedSettings();
+  ASSERT_NE(settings.find("\n-9\n19\n"), std::string::npos);
+  dir_.Write("observer.txt", settings.replace(settings.find("\n-9\n19\n"), 7, "\n-9\n19.5\n"));
+  const ProgramResult moved = Campaign("campaign --steps 30 --seeds 1-2 --out c --no-plots");
+  EXPECT_EQ(moved.exitCode, 2);
+  EXPECT_THAT(moved.err, HasSubstr("the settings file's values differ"));
+}
+
+struct BadCampaign {
+  const char* name;
+  const char* arguments;
+  int exitCode;
+  const char* message;
+};
+
+void PrintTo(const BadCampaign& row, std::ostream* os) {
+  *os << row.arguments;
+}
+
+class CampaignRefuses : public CampaignCommand,
+                        public ::testing::WithParamInterface<BadCampaign> {};
+
+TEST_P(CampaignRefuses, WithAMessageNamingTheProblem) {
+  dir_.Write("unknown.ini", "[campaign]\nsteps=30\nwindow=3\n");
+  const ProgramResult result = Campaign(std::string("campaign --out c ") + GetParam().arguments);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode);
+  EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+  EXPECT_FALSE(fs::exists(dir_.Path() / "c/runs.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CampaignRefuses,
+    ::testing::Values(
+        BadCampaign{"BadRate", "--outlier-rate 0.1,2", 2,
+                    "--outlier-rate 2: outlier rate must lie in [0, 1]"},
+        BadCampaign{"BadSeeds", "--seeds 9-3", 2, "--seeds: the range \"9-3\" runs backwards"},
+        BadCampaign{"NoSettings", "--settings missing.txt", 1,
+                    "missing.txt: cannot open the settings file"},
+        BadCampaign{"NothingRuns", "--m 4 --q 4,5", 2, "no combination of the options can run"},
+        BadCampaign{"UnknownConfigKey", "--config unknown.ini", 2, "campaign.window"},
+        BadCampaign{"MissingConfig", "--config none.ini", 2, "none.ini"},
+        BadCampaign{"NegativeJobs", "--jobs -2", 2, "--jobs"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(CampaignCommand, RefusedCombinationIsReportedOnceAndTheOthersRun) {
+  const ProgramResult result = Campaign(
+      "campaign --steps 30 --m 5,20 --q 8 --outlier-rate 0,0.1 --seeds 1-2 --out c "
+      "--no-plots");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string skipped =
+      "campaign: skipped m 5, q 8, bisection-limit 5: q must be less than m";
+  EXPECT_THAT(result.err, HasSubstr(skipped));
+  EXPECT_EQ(result.err.find(skipped), result.err.rfind(skipped));
+  EXPECT_EQ(Rows(Read("c/runs.csv")).size(), 4u);
+}
+
+TEST_F(CampaignCommand, PlotsArePngAndSvgBesideTheRuns) {
+  const ProgramResult result = Campaign("campaign --steps 40 --m 10,20 --seeds 1-2 --out c");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, Not(HasSubstr("no plots")));
+  for (const char* name : {"containment", "width", "errors"}) {
+    const std::string png = Read(std::string("c/") + name + ".png");
+    const std::string svg = Read(std::string("c/") + name + ".svg");
+    EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << name;
+    EXPECT_THAT(svg, HasSubstr("<svg")) << name;
+  }
+}
+
+}  // namespace
+}  // namespace ordavex
