@@ -11,6 +11,7 @@ packages=(
   qt6-svg-dev
   clang libclang-rt-14-dev
   libmpfr-dev valgrind
+  libboost-dev python3-matplotlib libopenmpi-dev openmpi-bin
 )
 
 missing=()

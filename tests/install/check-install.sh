@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix and checks what lands there: the two programs, their man
-# pages, the shipped scenarios and settings and the README. The installed runner then replays the
+# pages, the shipped scenarios and settings, the campaign's plotting script and the README. The installed runner then replays the
 # installed scenario 1 by path, from another folder, into an output folder of its own, and must
 # give the golden trace and log.
 #
@@ -59,6 +59,17 @@ if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/data1.txt" \
     fail "the installed runner's log of scenario 1 differs from the golden one"
 else
   fail "the installed ordavex-cli run failed: $(cat summary.txt)"
+fi
+# A campaign of the installed runner finds the installed plotting script.
+[ -x "$prefix/share/ordavex/plot-campaign.py" ] || fail "share/ordavex/plot-campaign.py is not installed"
+if "$prefix/bin/ordavex-cli" campaign --steps 30 --seeds 1-2 --settings "$prefix/share/ordavex/observer.txt" \
+  --out "$work/campaign" --jobs 2 >campaign.txt 2>&1; then
+  [ -s "$work/campaign/runs.csv" ] || fail "the installed campaign wrote no runs.csv"
+  if grep -q 'no plots' campaign.txt; then
+    fail "the installed campaign made no plots: $(grep 'no plots' campaign.txt)"
+  fi
+else
+  fail "the installed ordavex-cli campaign failed: $(cat campaign.txt)"
 fi
 [ "$failed" -eq 0 ] || exit 1
 echo "installed into $prefix: programs, man pages, data and README in place; scenario 1 replays to the golden trace"
