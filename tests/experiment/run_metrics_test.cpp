@@ -56,7 +56,7 @@ TEST(CampaignScenario, IsTheDataThatTheGeneratedFileReadsBackTo) {
     const GeneratorOptions options = ScenarioOptions(run);
     const SimulatedScenario simulated = SimulateScenario(options);
     std::istringstream text(FormatScenario(options, simulated));
-    const ScenarioData file = ReadScenario(text, "generated");
+    const ScenarioData file = ReadScenarioFile(text, "generated");
     const ScenarioData direct = ScenarioDataOf(simulated);
     EXPECT_EQ(direct.recordCount, file.recordCount);
     EXPECT_EQ(direct.dt, file.dt);
