@@ -128,22 +128,25 @@ std::size_t DriveCampaign(CampaignFolder& folder, int jobs, const RunEvaluator& 
     }
     // Done is read before the queue is drained: every result handed in before it is seen.
     const bool finished = local.Done() && (remote == nullptr || remote->Finished());
-    while (auto result = results.Pop(std::chrono::milliseconds(0))) {
-      folder.Record(result->index, result->row, result->seconds, result->rank);
+    const auto record = [&](const RunResult& result) {
+      folder.Record(result.index, result.row, result.seconds, result.rank);
       ++recorded;
       if (progress) {
         progress(folder.Finished(), total);
       }
+      // A stop asked for meanwhile hands out no further run.
+      if (stop) {
+        queue.Stop();
+      }
+    };
+    while (auto result = results.Pop(std::chrono::milliseconds(0))) {
+      record(*result);
     }
     if (finished) {
       break;
     }
     if (auto result = results.Pop(wait)) {
-      folder.Record(result->index, result->row, result->seconds, result->rank);
-      ++recorded;
-      if (progress) {
-        progress(folder.Finished(), total);
-      }
+      record(*result);
     }
   }
   if (const auto error = local.Error()) {

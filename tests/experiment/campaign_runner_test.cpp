@@ -59,25 +59,40 @@ TEST(CampaignDrive, SameRunsFileWhateverTheNumberOfJobs) {
 TEST(CampaignDrive, StoppedCampaignKeepsItsRunsAndTheNextDoesTheRest) {
   ScratchDir dir;
   std::atomic<bool> stop{false};
+  constexpr int kJobs = 3;
   std::size_t first = 0;
   {
     const auto folder = Folder("c");
-    first =
-        DriveCampaign(*folder, 3, SlowRow, nullptr, stop,
-                      [&](std::size_t finished, std::size_t) { stop = stop || finished >= 10; });
+    // Runs from 10 on wait for the stop, so that however the threads are scheduled the stop
+    // comes after run 10 and before any further run finishes.
+    first = DriveCampaign(
+        *folder, kJobs,
+        [&stop](std::size_t index) {
+          if (index >= 10) {
+            while (!stop) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          return SlowRow(index);
+        },
+        nullptr, stop, [&](std::size_t finished, std::size_t) { stop = stop || finished >= 10; });
     folder->WriteRuns();
   }
+  // The runs under way when the stop came still finished; no other one started.
   EXPECT_GE(first, 10u);
-  EXPECT_LT(first, kRuns);
+  EXPECT_LE(first, 10u + kJobs);
   stop = false;
   std::vector<std::size_t> again;
   const auto folder = Folder("c");
   EXPECT_EQ(folder->FinishedBefore(), first);
-  const std::size_t second = DriveCampaign(*folder, 3,
+  std::mutex mutex;
+  const std::size_t second = DriveCampaign(*folder, kJobs,
                                            [&](std::size_t index) {
-                                             static std::mutex mutex;
-                                             const std::lock_guard lock(mutex);
-                                             again.push_back(index);
+                                             {
+                                               const std::lock_guard lock(mutex);
+                                               again.push_back(index);
+                                             }
                                              return SlowRow(index);
                                            },
                                            nullptr, stop, {});
