@@ -220,6 +220,13 @@ CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) 
   list("--bisection-limit", c.bisectionLimit, "Bisections per step (default: the settings file's)");
   list("--seeds", c.seeds, "Seeds and ranges of seeds, as 1-200 or 1,5,10-12")
       ->capture_default_str();
+  command
+      ->add_option("--arithmetic", c.arithmetic,
+                   "reference (the default): bounds rounded to nearest, as the shipped results; "
+                   "rigorous: bounds rounded outwards, so that every box encloses the exact one")
+      ->check(CLI::IsMember({"reference", "rigorous"}))
+      ->type_name("reference|rigorous")
+      ->capture_default_str();
   command->add_option("--settings", c.settings, "Settings file for everything else")
       ->capture_default_str();
   command->add_option("--out", c.out, "Output folder")->capture_default_str();
@@ -277,9 +284,9 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     return code;
   }
 
-  const RunEvaluator evaluate = [&plan, &base](std::size_t index) {
+  const RunEvaluator evaluate = [&plan, &base, &grid](std::size_t index) {
     const RunParameters& run = plan.runs[index];
-    return FormatRunRow(run, EvaluateRun(run, base));
+    return FormatRunRow(run, EvaluateRun(run, base, grid.arithmetic));
   };
   const StopSignals signals;
 

@@ -265,6 +265,12 @@ CampaignGrid ParseGrid(const CampaignOptions& options, const ObserverSettings& b
   grid.q = IntList(options.q, "q", base.q);
   grid.bisectionLimit = IntList(options.bisectionLimit, "bisection-limit", base.bisectionLimit);
   grid.seeds = ParseSeeds(options.seeds);
+  if (options.arithmetic == "rigorous") {
+    grid.arithmetic = Arithmetic::kRigorous;
+  } else if (options.arithmetic != "reference") {
+    throw CampaignError("--arithmetic: \"" + options.arithmetic +
+                        "\" is neither reference nor rigorous");
+  }
   return grid;
 }
 
@@ -336,6 +342,7 @@ CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& ba
           {"q", Joined(grid.q)},
           {"bisection-limit", Joined(grid.bisectionLimit)},
           {"seeds", FormatSeeds(grid.seeds)},
+          {"arithmetic", grid.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
           {"settings values", PriorText(base)}};
 }
 
@@ -346,7 +353,7 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
   text += "; \"ordavex-cli campaign --config campaign.ini\" makes it again (or resumes it)\n";
   text += "[campaign]\n";
   for (const char* key : {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q",
-                          "bisection-limit", "seeds"}) {
+                          "bisection-limit", "seeds", "arithmetic"}) {
     text += std::string(key) + "=" + identity.at(key) + "\n";
   }
   text += "settings=" + Quoted(options.settings) + "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/generator.h"
+#include "interval/rounding.h"
 #include "observer/observer.h"
 
 namespace ordavex {
@@ -37,6 +38,8 @@ struct CampaignOptions {
   std::vector<std::string> seeds{"1"};
   std::string settings = "observer.txt";
   std::string out = "campaign";
+  // The estimator's arithmetic for every run: "reference" or "rigorous".
+  std::string arithmetic = "reference";
 };
 
 // The most runs a campaign may hold.
@@ -78,6 +81,7 @@ struct CampaignGrid {
   std::vector<int> q;
   std::vector<int> bisectionLimit;
   std::vector<std::uint64_t> seeds;
+  Arithmetic arithmetic = Arithmetic::kReference;
 };
 
 // "1-3,7" style seed lists. Throws CampaignError naming --seeds on a malformed value, a range

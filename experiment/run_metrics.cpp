@@ -86,7 +86,8 @@ ScenarioData ScenarioDataOf(const SimulatedScenario& scenario) {
   return d;
 }
 
-RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base) {
+RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
+                       Arithmetic arithmetic) {
   const SimulatedScenario scenario = SimulateScenario(ScenarioOptions(run));
   const ScenarioData data = ScenarioDataOf(scenario);
   RunStatistics statistics;
@@ -100,7 +101,8 @@ RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base) {
           boundSum += 0.5 * std::hypot(Width(facts.estimate[1]), Width(facts.estimate[2]));
         }
         statistics.Add(facts);
-      });
+      },
+      arithmetic);
   RunMetrics metrics;
   metrics.statistics = statistics.Summary();
   if (metrics.statistics.estimated > 0) {

@@ -36,8 +36,9 @@ struct RunMetrics {
 ScenarioData ScenarioDataOf(const SimulatedScenario& scenario);
 
 // Generates the run's scenario in memory, replays it headless with `base` and the run's
-// observer values (one paving thread) and measures it.
-RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base);
+// observer values (one paving thread, the given arithmetic) and measures it.
+RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
+                       Arithmetic arithmetic = Arithmetic::kReference);
 
 // The columns of runs.csv: the parameters named as their options (with _ for -), the seed,
 // then the metrics.

@@ -194,6 +194,19 @@ TEST_F(CampaignCommand, ChangedCommandOnAnExistingFolderIsRefused) {
   EXPECT_THAT(moved.err, HasSubstr("the settings file's values differ"));
 }
 
+TEST_F(CampaignCommand, ArithmeticIsPartOfTheCampaign) {
+  const ProgramResult rigorous =
+      Campaign("campaign --steps 60 --seeds 1-2 --arithmetic rigorous --out r --no-plots");
+  ASSERT_EQ(rigorous.exitCode, 0) << rigorous.err;
+  EXPECT_THAT(Read("r/campaign.ini"), HasSubstr("\narithmetic=rigorous\n"));
+  ASSERT_EQ(Campaign("campaign --steps 60 --seeds 1-2 --out n --no-plots").exitCode, 0);
+  EXPECT_NE(Read("r/runs.csv"), Read("n/runs.csv"));
+  const ProgramResult mixed = Campaign("campaign --steps 60 --seeds 1-2 --out r --no-plots");
+  EXPECT_EQ(mixed.exitCode, 2);
+  EXPECT_THAT(mixed.err, HasSubstr("made with --arithmetic rigorous, the command asks for "
+                                   "--arithmetic reference"));
+}
+
 struct BadCampaign {
   const char* name;
   const char* arguments;

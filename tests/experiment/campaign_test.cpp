@@ -88,36 +88,37 @@ TEST_P(BadGrids, AreRefusedNamingTheOptionAndTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadGrids,
-    ::testing::Values(BadGrid{"UnknownShape",
-                              [](CampaignOptions& o) {
-                                o.shape = {"loop", "circle"};
-                              },
-                              "--shape circle: unknown shape 'circle'"},
-                      BadGrid{"StepsNotANumber", [](CampaignOptions& o) { o.steps = {"100x"}; },
-                              "--steps: \"100x\" is not an integer"},
-                      BadGrid{"NoSteps", [](CampaignOptions& o) { o.steps = {"0"}; },
-                              "--steps 0: steps must be between 1 and"},
-                      BadGrid{"RateAboveOne",
-                              [](CampaignOptions& o) { o.outlierRate = {"0.1,1.5"}; },
-                              "--outlier-rate 1.5: outlier rate must lie in [0, 1]"},
-                      BadGrid{"RateNotFinite", [](CampaignOptions& o) { o.outlierRate = {"nan"}; },
-                              "--outlier-rate: \"nan\" is not a finite number"},
-                      BadGrid{"NoBurst", [](CampaignOptions& o) { o.burstLength = {"0"}; },
-                              "--burst-length 0: burst length must be at least 1"},
-                      BadGrid{"FullNoise", [](CampaignOptions& o) { o.noise = {"1"}; },
-                              "--noise 1: noise fraction must lie in"},
-                      BadGrid{"QTwice",
-                              [](CampaignOptions& o) {
-                                o.q = {"6", "6"};
-                              },
-                              "--q: 6 is listed twice"},
-                      BadGrid{"RateTwiceSpelledApart",
-                              [](CampaignOptions& o) { o.outlierRate = {"0.1,0.10"}; },
-                              "--outlier-rate: 0.10 is listed twice"},
-                      BadGrid{"MNotANumber", [](CampaignOptions& o) { o.m = {"twenty"}; },
-                              "--m: \"twenty\" is not an integer"},
-                      BadGrid{"EmptyValue", [](CampaignOptions& o) { o.bisectionLimit = {"5,"}; },
-                              "--bisection-limit: empty value"}),
+    ::testing::Values(
+        BadGrid{"UnknownShape",
+                [](CampaignOptions& o) {
+                  o.shape = {"loop", "circle"};
+                },
+                "--shape circle: unknown shape 'circle'"},
+        BadGrid{"StepsNotANumber", [](CampaignOptions& o) { o.steps = {"100x"}; },
+                "--steps: \"100x\" is not an integer"},
+        BadGrid{"NoSteps", [](CampaignOptions& o) { o.steps = {"0"}; },
+                "--steps 0: steps must be between 1 and"},
+        BadGrid{"RateAboveOne", [](CampaignOptions& o) { o.outlierRate = {"0.1,1.5"}; },
+                "--outlier-rate 1.5: outlier rate must lie in [0, 1]"},
+        BadGrid{"RateNotFinite", [](CampaignOptions& o) { o.outlierRate = {"nan"}; },
+                "--outlier-rate: \"nan\" is not a finite number"},
+        BadGrid{"NoBurst", [](CampaignOptions& o) { o.burstLength = {"0"}; },
+                "--burst-length 0: burst length must be at least 1"},
+        BadGrid{"FullNoise", [](CampaignOptions& o) { o.noise = {"1"}; },
+                "--noise 1: noise fraction must lie in"},
+        BadGrid{"QTwice",
+                [](CampaignOptions& o) {
+                  o.q = {"6", "6"};
+                },
+                "--q: 6 is listed twice"},
+        BadGrid{"RateTwiceSpelledApart", [](CampaignOptions& o) { o.outlierRate = {"0.1,0.10"}; },
+                "--outlier-rate: 0.10 is listed twice"},
+        BadGrid{"MNotANumber", [](CampaignOptions& o) { o.m = {"twenty"}; },
+                "--m: \"twenty\" is not an integer"},
+        BadGrid{"UnknownArithmetic", [](CampaignOptions& o) { o.arithmetic = "exact"; },
+                "--arithmetic: \"exact\" is neither reference nor rigorous"},
+        BadGrid{"EmptyValue", [](CampaignOptions& o) { o.bisectionLimit = {"5,"}; },
+                "--bisection-limit: empty value"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CampaignPlan, IsTheCrossProductWithTheSeedInnermost) {
@@ -184,7 +185,8 @@ TEST(CampaignIniFile, HoldsEveryOptionAndReadsBackToTheSameIdentity) {
   EXPECT_THAT(ini, HasSubstr("made by ordavex-cli 9.9.9 (commit x)"));
   EXPECT_THAT(ini, HasSubstr("[campaign]\nshape=loop,zigzag\nsteps=1000\noutlier-rate=0.05,0.1\n"
                              "burst-length=1\nnoise=0.8\nm=20\nq=8\nbisection-limit=5\n"
-                             "seeds=1-3,9\nsettings=\"my settings.txt\"\nout=\"results\"\n"));
+                             "seeds=1-3,9\narithmetic=reference\nsettings=\"my settings.txt\"\n"
+                             "out=\"results\"\n"));
   EXPECT_THAT(ini, HasSubstr("; settings values: reserved 0, prior 0 20 -9 19 -4.7 -1.6 0.5 2.5"));
   EXPECT_EQ(ReadIdentity(ini, "campaign.ini"), IdentityOf(grid, Base()));
 }
@@ -203,6 +205,9 @@ TEST(CampaignIdentity, ChangesWithWhatChangesTheRunsOnly) {
   CampaignOptions seeds = options;
   seeds.seeds = {"1-2"};
   EXPECT_NE(IdentityOf(ParseGrid(seeds, Base()), Base()), base);
+  CampaignOptions rigorous = options;
+  rigorous.arithmetic = "rigorous";
+  EXPECT_NE(IdentityOf(ParseGrid(rigorous, Base()), Base()), base);
   ObserverSettings wider = Base();
   wider.initialBounds[1] = 21;
   EXPECT_NE(IdentityOf(ParseGrid(options, wider), wider), base);

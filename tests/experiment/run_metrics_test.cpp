@@ -119,6 +119,18 @@ TEST(CampaignRun, GuaranteeHoldsWheneverNoWindowHeldMoreThanQ) {
   }
 }
 
+TEST(CampaignRun, RigorousArithmeticKeepsTheGuaranteeWithOtherBounds) {
+  const RunParameters run = MakeRun("zigzag", 200, 0.15, 2, 3, 16, 5);
+  const RunMetrics reference = EvaluateRun(run, Shipped(), Arithmetic::kReference);
+  const RunMetrics rigorous = EvaluateRun(run, Shipped(), Arithmetic::kRigorous);
+  EXPECT_EQ(rigorous.statistics.guaranteeContained, rigorous.statistics.guaranteeSteps);
+  EXPECT_GT(rigorous.statistics.guaranteeSteps, 0);
+  ASSERT_TRUE(reference.statistics.meanWidth && rigorous.statistics.meanWidth);
+  EXPECT_NE((*rigorous.statistics.meanWidth)[0], (*reference.statistics.meanWidth)[0]);
+  // The filters do not depend on the estimator's arithmetic.
+  EXPECT_EQ(rigorous.ekf.meanError, reference.ekf.meanError);
+}
+
 TEST(CampaignRun, GatedFilterBeatsThePlainOneOnBursts) {
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     const RunMetrics metrics = EvaluateRun(MakeRun("eight", 300, 0.15, 4, seed), Shipped());
