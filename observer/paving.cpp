@@ -46,9 +46,10 @@ int ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmar
 // `scanning`) walks the contracted nodes in queue order and takes the same decisions, so the
 // result does not depend on the threads. A contracted box need not wait for the scanner when it
 // is surely bisected: its rank j is at most its index in the complete binary tree of halves
-// (empty boxes only lower it), so a node whose tree index is at most bisectionLimit is bisected
-// by the task that contracted it, and its halves are contracted at once. The calling thread
-// draws the kept boxes afterwards, in queue order.
+// (empty boxes only lower it), and once its queue position p is known, at most the non-empty
+// boxes before the scanner's head plus the positions from the head to p. A node whose bound is at
+// most bisectionLimit is bisected by the task that contracted it, and its halves are contracted
+// at once. The calling thread draws the kept boxes afterwards, in queue order.
 struct Paver::Parallel {
   explicit Parallel(int threads)
       : arenas(static_cast<std::size_t>(threads) + 1),
@@ -79,6 +80,10 @@ struct Paver::Parallel {
   // The state of one paving; the arrays keep their size between pavings.
   std::vector<Node> nodes;
   std::unique_ptr<std::atomic<bool>[]> contracted;
+  // Queue position of each node, -1 until the scanner has placed it.
+  std::unique_ptr<std::atomic<long>[]> position;
+  // Non-empty boxes decided minus the head: only ever decreases, so a stale value still bounds.
+  std::atomic<long> slack{0};
   std::size_t capacity = 0;
   std::atomic<int> nodeCount{0};
   // Written by the scanner only.
@@ -98,6 +103,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
   if (P.capacity < most) {
     P.nodes.resize(most);
     P.contracted = std::make_unique<std::atomic<bool>[]>(most);
+    P.position = std::make_unique<std::atomic<long>[]>(most);
     P.capacity = most;
     P.order.reserve(most);
     P.keptNodes.reserve(most);
@@ -112,6 +118,8 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
   P.nodes[0].treeIndex = 0;
   P.nodes[0].lower = -1;
   P.contracted[0].store(false);
+  P.position[0].store(0);
+  P.slack.store(0);
   P.order.push_back(0);
   // The tasks and the scanner, with what they share.
   struct Job {
@@ -129,7 +137,9 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       ContractWorkspace& ws =
           P.workspaces[static_cast<std::size_t>(tbb::this_task_arena::current_thread_index())];
       node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
-      if (!IsEmpty(node.b) && node.treeIndex <= limit) {
+      const long position = P.position[At(n)].load();
+      if (!IsEmpty(node.b) &&
+          (node.treeIndex <= limit || (position >= 0 && position + P.slack.load() <= limit))) {
         Split(n);
       }
       P.contracted[At(n)].store(true);
@@ -145,6 +155,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
         child.treeIndex = std::min(2 * parent.treeIndex + 1 + half, limit + 1);
         child.lower = -1;
         P.contracted[At(first + half)].store(false);
+        P.position[At(first + half)].store(-1);
       }
       Bisect(parent.b, P.nodes[At(first)].b, P.nodes[At(first + 1)].b);
       parent.lower = first;
@@ -176,12 +187,16 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
               Split(n);
             }
             ++P.counter;
+            P.position[At(node.lower)].store(static_cast<long>(P.order.size()));
             P.order.push_back(node.lower);
+            P.position[At(node.lower + 1)].store(static_cast<long>(P.order.size()));
             P.order.push_back(node.lower + 1);
             continue;
           }
           P.keptNodes.push_back(n);
         }
+        P.slack.store(static_cast<long>(P.counter) + static_cast<long>(P.keptNodes.size()) -
+                      static_cast<long>(P.head));
         P.scanning.store(false);
         // The node waited for may have been contracted while the flag was still held, its
         // thread then leaving the scan to this one.
