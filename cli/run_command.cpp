@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "observer/input_error.h"
+#include "run/figure_panel.h"
 #include "run/layout.h"
 #include "run/qt_panel.h"
 #include "run/run_statistics.h"
@@ -138,16 +139,25 @@ int RunRunCommand(const RunOptions& options) {
     }
   }
 
+  FigureFormat format = FigureFormat::kBmp;
+  ParseFigureFormat(options.imageFormat, format);
   std::vector<std::unique_ptr<QtPanel>> owned;
+  // PNG and SVG pictures are written by figure panels over the rasters; BMP by the rasters.
+  std::vector<std::unique_ptr<FigurePanel>> figures;
   std::array<Panel*, kFrameCount> panels{};
   if (!options.noDraw) {
     for (std::size_t i = 0; i < kFrameCount; ++i) {
       owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
       panels[i] = owned.back().get();
+      if (format != FigureFormat::kBmp) {
+        figures.push_back(std::make_unique<FigurePanel>(owned.back().get()));
+        panels[i] = figures.back().get();
+      }
     }
   }
   StringSink memo;
   ScenarioApp app(panels, &memo);
+  app.imageExtension = FigureExtension(format);
   app.SetThreads(options.threads);
   app.ctx.arithmetic = options.arithmetic;
   app.continuous = !options.noContinuous;
@@ -356,6 +366,11 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
                        "Skip all drawing and bitmaps (log and trace stay)");
+  runCommand
+      ->add_option("--image-format", run.imageFormat,
+                   "Format of the saved pictures: bmp (the default), png or svg (vector: one "
+                   "element per box, line and ellipse); the names end in .bmp, .png or .svg")
+      ->check(CLI::IsMember({"bmp", "png", "svg"}));
   runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file")
       ->type_name("FILE");
   runCommand->add_option("--stats", run.stats,

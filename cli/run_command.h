@@ -25,6 +25,8 @@ struct RunOptions {
   bool noContinuous = false;
   bool saveImages = false;
   bool noDraw = false;
+  // Format of the saved pictures: "bmp", "png" or "svg".
+  std::string imageFormat = "bmp";
   std::string trace;
   std::string stats;
   std::string detail;

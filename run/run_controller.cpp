@@ -53,7 +53,7 @@ class RunController::Memo final : public ReportSink {
 // before each change of the picture.
 class RunController::HandoverPanel final : public Panel {
  public:
-  HandoverPanel(RunController* owner, std::size_t index, QtPanel* raster)
+  HandoverPanel(RunController* owner, std::size_t index, Panel* raster)
       : owner_(owner), index_(index), raster_(raster) {}
 
   int ClientWidth() const override { return raster_->ClientWidth(); }
@@ -76,13 +76,16 @@ class RunController::HandoverPanel final : public Panel {
     owner_->PanelAboutToChange(index_);
     raster_->LineTo(x, y);
   }
-  void Refresh() override { owner_->PanelRefreshed(index_); }
+  void Refresh() override {
+    raster_->Refresh();
+    owner_->PanelRefreshed(index_);
+  }
   bool SaveToFile(const std::string& fileName) override { return raster_->SaveToFile(fileName); }
 
  private:
   RunController* owner_;
   std::size_t index_;
-  QtPanel* raster_;
+  Panel* raster_;
 };
 
 RunController::RunController(QObject* parent)
@@ -92,7 +95,8 @@ RunController::RunController(QObject* parent)
   std::array<Panel*, kFrameCount> panels{};
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     rasters_[i] = std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height);
-    panels_[i] = std::make_unique<HandoverPanel>(this, i, rasters_[i].get());
+    figures_[i] = std::make_unique<FigurePanel>(rasters_[i].get());
+    panels_[i] = std::make_unique<HandoverPanel>(this, i, figures_[i].get());
     panels[i] = panels_[i].get();
     shown_[i] = rasters_[i]->Image();
   }
@@ -201,6 +205,11 @@ void RunController::SetOptions(bool continuous, bool saveImages) {
   std::lock_guard lock(controlMutex_);
   continuous_ = continuous;
   saveImages_ = saveImages;
+}
+
+std::vector<DrawOp> RunController::ShownOps(std::size_t i) const {
+  std::lock_guard lock(controlMutex_);
+  return figures_[i]->RefreshedOps();
 }
 
 void RunController::SetThreads(int threads) {

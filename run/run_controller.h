@@ -16,6 +16,7 @@
 
 #include "interval/box.h"
 #include "observer/context.h"
+#include "run/figure_panel.h"
 #include "run/qt_panel.h"
 #include "run/scenario_app.h"
 
@@ -119,6 +120,9 @@ class RunController : public QObject {
   // The application state and rasters; only to be read while no run is in progress.
   const ScenarioApp& App() const { return *app_; }
   const QtPanel& Raster(std::size_t i) const { return *rasters_[i]; }
+  // The drawing calls of panel i's picture at its latest refresh (what Image(i) shows); only
+  // while no run is running (a paused one is fine).
+  std::vector<DrawOp> ShownOps(std::size_t i) const;
   // The settings-file problem found at construction; empty when there was none.
   const std::string& StartupError() const { return app_->StartupError(); }
 
@@ -172,6 +176,7 @@ class RunController : public QObject {
 
   std::unique_ptr<Memo> memo_;
   std::array<std::unique_ptr<QtPanel>, kFrameCount> rasters_;
+  std::array<std::unique_ptr<FigurePanel>, kFrameCount> figures_;
   std::array<std::unique_ptr<HandoverPanel>, kFrameCount> panels_;
   // Worker-side: a refreshed picture not handed over yet, and when each panel was last handed
   // over; every refresh is handed over while eager_.

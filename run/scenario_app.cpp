@@ -166,7 +166,8 @@ StepOutcome ScenarioApp::NextStep() {
       ctx.frames[0].Clear();
     }
     if (saveImages) {
-      Save(3, "scenario" + std::to_string(runNumber_) + "zoom" + std::to_string(k) + ".bmp");
+      Save(3,
+           "scenario" + std::to_string(runNumber_) + "zoom" + std::to_string(k) + imageExtension);
     }
   }
   return outcome;
@@ -177,8 +178,8 @@ void ScenarioApp::EndRun() {
     return;
   }
   inRun_ = false;
-  Save(0, "scenario" + std::to_string(runNumber_) + "all50.bmp");
-  Save(9, "scenario" + std::to_string(runNumber_) + "all.bmp");
+  Save(0, "scenario" + std::to_string(runNumber_) + "all50" + imageExtension);
+  Save(9, "scenario" + std::to_string(runNumber_) + "all" + imageExtension);
   log_ << "k = " << k << '\n';
   log_ << "t = " << ctx.t << '\n';
   log_ << "dt = " << ctx.dt << '\n';

@@ -81,6 +81,9 @@ class ScenarioApp {
   // The check items "Continuous" and "Save images".
   bool continuous = true;
   bool saveImages = false;
+  // The extension of the saved pictures' names; the panels write the format it names (a raster
+  // panel writes BMP whatever the name).
+  std::string imageExtension = ".bmp";
   // The folder that receives "info.txt" and the bitmaps; empty: the working directory.
   std::filesystem::path outputDir;
 

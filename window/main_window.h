@@ -10,6 +10,7 @@
 #include <string>
 
 #include "observer/context.h"
+#include "run/figure_panel.h"
 #include "run/run_controller.h"
 #include "window/frame_pacer.h"
 #include "window/panel_view.h"
@@ -20,6 +21,7 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QSettings;
+class QPainter;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -109,6 +111,14 @@ class TForm1 : public QMainWindow {
   // Opens the settings dialog on the current settings file (window-modal; it deletes itself when
   // closed).
   class SettingsDialog* EditSettings();
+  // Writes a figure: panel i (0 .. 10, Image1 to Image_courbes) or, for kWholeArea, the whole
+  // reference area, as PNG at `scale` times its size or as SVG (vector: one element per box,
+  // line and ellipse). It shows the pictures on screen (a running replay is paused first).
+  // False, with the error shown, when it could not be written.
+  static constexpr int kWholeArea = -1;
+  bool ExportFigure(int panel, FigureFormat format, int scale, const QString& fileName);
+  // Asks what to export and where (File -> Export figure...).
+  void ExportFigureDialog();
 
   // The form's components, named as the test and the user see them.
   QPushButton* Button1 = nullptr;
@@ -140,6 +150,7 @@ class TForm1 : public QMainWindow {
   QAction* openScenarioAction = nullptr;
   QAction* openSettingsAction = nullptr;
   QAction* settingsAction = nullptr;
+  QAction* exportAction = nullptr;
 
  public slots:
   void Button1Click();
@@ -174,6 +185,8 @@ class TForm1 : public QMainWindow {
   void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
   void AddRecent(const QString& kind, const QString& path);
   void UpdateRecentMenu();
+  // Paints the reference area (panels as vectors when `vector`) in its own coordinates.
+  void PaintReferenceArea(QPainter& painter, bool vector);
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;

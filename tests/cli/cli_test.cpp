@@ -16,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QFile>
+#include <QImage>
+#include <QXmlStreamReader>
+
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_dir.h"
 
@@ -158,6 +162,56 @@ TEST_F(CliTest, SaveImagesWithoutContinuousSavesOnlyShownSteps) {
   EXPECT_EQ(zooms, std::vector<std::string>{"scenario2zoom100.bmp"});
   EXPECT_EQ(BitmapSize(ScratchDir::Read(dir.Path() / "scenario2zoom100.bmp")),
             std::make_pair(321, 321));
+}
+
+TEST_F(CliTest, ImageFormatPngWritesTheBitmapsPicturesUnderPngNames) {
+  ASSERT_EQ(Cli(dir, "run 1 --save-images").exitCode, 0);
+  ASSERT_EQ(Cli(dir, "run 1 --save-images --image-format png --out png").exitCode, 0);
+  const std::filesystem::path png = dir.Path() / "png";
+  for (const char* stem : {"scenario1all50", "scenario1all", "scenario1zoom9"}) {
+    const std::string name = std::string(stem) + ".png";
+    ASSERT_TRUE(std::filesystem::exists(png / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(png / (std::string(stem) + ".bmp"))) << stem;
+    const QImage fromPng(QString::fromStdString((png / name).string()));
+    const QImage fromBmp(
+        QString::fromStdString((dir.Path() / (std::string(stem) + ".bmp")).string()));
+    ASSERT_FALSE(fromPng.isNull()) << name;
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB32),
+              fromBmp.convertToFormat(QImage::Format_RGB32))
+        << name;
+  }
+  EXPECT_EQ(ScratchDir::Read(png / "info.txt"), ScratchDir::Read(dir.Path() / "info.txt"));
+}
+
+TEST_F(CliTest, ImageFormatSvgWritesVectorFiguresThatParse) {
+  ASSERT_EQ(Cli(dir, "run 1 --save-images --image-format svg").exitCode, 0);
+  // With "Continuous" the overview of all50 is cleared after every step, as its bitmap is; the
+  // trajectory holds every step's reference dot and vehicle.
+  const std::vector<std::pair<const char*, int>> figures{
+      {"scenario1all50.svg", 1}, {"scenario1all.svg", 9 * 2}, {"scenario1zoom9.svg", 3}};
+  for (const auto& [name, least] : figures) {
+    QFile file(QString::fromStdString((dir.Path() / name).string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    QXmlStreamReader xml(&file);
+    int shapes = 0;
+    bool svgRoot = false;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement()) {
+        svgRoot = svgRoot || xml.name() == QStringLiteral("svg");
+        shapes += xml.name() == QStringLiteral("rect") ||
+                          xml.name() == QStringLiteral("polyline") ||
+                          xml.name() == QStringLiteral("ellipse") ||
+                          xml.name() == QStringLiteral("circle")
+                      ? 1
+                      : 0;
+      }
+    }
+    EXPECT_FALSE(xml.hasError()) << name << ": " << xml.errorString().toStdString();
+    EXPECT_TRUE(svgRoot) << name;
+    EXPECT_GE(shapes, least) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "scenario1all.bmp"));
+  }
 }
 
 TEST_F(CliTest, RunningTwiceGivesTheSameLogAndBitmaps) {
@@ -380,6 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"NoCommand", "", 2, ""}, ExitCase{"ScenarioOutOfRange", "run 4", 2, "4"},
         ExitCase{"UnknownOption", "run 1 --fast", 2, "--fast"},
         ExitCase{"UnknownArithmetic", "run 1 --arithmetic exact", 2, "--arithmetic"},
+        ExitCase{"UnknownImageFormat", "run 1 --image-format gif", 2, "gif"},
         ExitCase{"MissingScenario", "run 3", 1, "data3.txt: cannot open the scenario file"},
         ExitCase{"TruncatedScenario", "run 2", 1, "data2.txt:3: the file ends inside record 0"},
         ExitCase{"MissingDirectory", "run 1 --dir nowhere", 1, "cannot enter directory"},
