@@ -1,5 +1,6 @@
 // As fast as possible the window repaints at most once per display frame, and still shows the
-// paving grow; the pacer behind it gathers the requests of one frame into one showing.
+// paving grow; the pacer behind it gathers the requests of one frame into one showing. At a
+// chosen speed every step is painted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
@@ -132,6 +135,28 @@ TEST_F(FullSpeedTest, WindowRepaintsAtMostOncePerFrameAndShowsThePavingGrow) {
         << panel->objectName().toStdString();
     EXPECT_EQ(Grab(panel), Rgb(panel->Image())) << panel->objectName().toStdString();
   }
+}
+
+// A watched run paints every step even when the GUI thread is slow: the run does not hand the
+// next step over before the last one was taken, and a watched picture is painted as it comes.
+TEST_F(WindowTest, AtAWatchedSpeedEveryStepIsPaintedThoughTheGuiThreadStalls) {
+  auto form = MakeForm();
+  form->SetSpeed(50);
+  EventCounter trajectoryPaints(QEvent::Paint);
+  EventCounter memoPaints(QEvent::Paint);
+  form->Image10->installEventFilter(&trajectoryPaints);
+  form->Memo1->viewport()->installEventFilter(&memoPaints);
+  // Every 10 ms the GUI thread is busy for 40 ms, longer than a step at this speed.
+  QTimer stall;
+  QObject::connect(&stall, &QTimer::timeout, [] { QThread::msleep(40); });
+  stall.start(10);
+
+  ClickAndWait(*form, form->Button1);
+  stall.stop();
+
+  EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_GE(trajectoryPaints.count, ordavex::testing::kFixtureSteps);
+  EXPECT_GE(memoPaints.count, ordavex::testing::kFixtureSteps);
 }
 
 }  // namespace
