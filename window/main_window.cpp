@@ -45,6 +45,7 @@
 #include "observer/input_error.h"
 #include "observer/observer.h"
 #include "run/layout.h"
+#include "window/scenario_dialog.h"
 #include "window/settings_dialog.h"
 
 namespace ordavex {
@@ -309,6 +310,12 @@ void TForm1::BuildActions() {
     }
   });
   fileMenu_->addAction(openScenarioAction);
+  newScenarioAction =
+      MakeAction(this, QStringLiteral("&New scenario\u2026"),
+                 QStringLiteral("Make a scenario file with the generator and replay it"),
+                 {QKeySequence(QKeySequence::New)});
+  connect(newScenarioAction, &QAction::triggered, this, &TForm1::NewScenario);
+  fileMenu_->addAction(newScenarioAction);
   openSettingsAction = MakeAction(this, QStringLiteral("Open se&ttings\u2026"),
                                   QStringLiteral("Choose the settings file the replays read"),
                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
@@ -483,6 +490,14 @@ bool TForm1::OpenScenario(const QString& path) {
   }
   AddRecent(QStringLiteral("scenario"), QString::fromStdString(request.scenarioFile));
   return true;
+}
+
+ScenarioDialog* TForm1::NewScenario() {
+  auto* dialog = new ScenarioDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &ScenarioDialog::Made, this, [this](const QString& path) { OpenScenario(path); });
+  dialog->open();
+  return dialog;
 }
 
 SettingsDialog* TForm1::EditSettings() {

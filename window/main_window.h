@@ -117,6 +117,9 @@ class TForm1 : public QMainWindow {
   // False, with the error shown, when it could not be written.
   static constexpr int kWholeArea = -1;
   bool ExportFigure(int panel, FigureFormat format, int scale, const QString& fileName);
+  // Opens the dialog that makes a new scenario file and replays it (window-modal; it deletes
+  // itself when closed).
+  class ScenarioDialog* NewScenario();
   // Asks what to export and where (File -> Export figure...).
   void ExportFigureDialog();
 
@@ -151,6 +154,7 @@ class TForm1 : public QMainWindow {
   QAction* openSettingsAction = nullptr;
   QAction* settingsAction = nullptr;
   QAction* exportAction = nullptr;
+  QAction* newScenarioAction = nullptr;
 
  public slots:
   void Button1Click();
