@@ -27,9 +27,13 @@ const std::string kCampaign =
 std::string Mpirun(int processes) {
   // Open MPI refuses to run as root without being told, and three processes may need more
   // slots than the machine has; shared-memory copies between processes need no ptrace rights.
-  std::string line = "OMPI_MCA_btl_vader_single_copy_mechanism=none " +
-                     std::string(ORDAVEX_MPIEXEC) + " --oversubscribe -n " +
-                     std::to_string(processes);
+  // Under the leak checker, Open MPI's own memory at exit is not ours to free and comes from
+  // plugins unloaded by then, which no suppression can name: the campaign's code is leak-checked
+  // by the single-process tests, which run all of it but the MPI adapter.
+  std::string line =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" "
+      "OMPI_MCA_btl_vader_single_copy_mechanism=none " +
+      std::string(ORDAVEX_MPIEXEC) + " --oversubscribe -n " + std::to_string(processes);
   if (::geteuid() == 0) {
     line += " --allow-run-as-root";
   }
