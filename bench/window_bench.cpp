@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,13 +107,17 @@ void BM_ClickToLog(benchmark::State& state) {
       c.count = 0;
     }
     passes.count = 0;
+    // The GUI thread waits in its event loop, as the window does, not polling.
+    QEventLoop loop;
+    QObject::connect(&form.Controller(), &RunController::RunEnded, &loop, &QEventLoop::quit);
     const auto start = Clock::now();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    if (!form.Controller().WaitUntilIdle(600000)) {
+    loop.exec();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (form.Controller().Active()) {
       state.SkipWithError("the run did not end");
       return;
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(elapsed);
     seconds += elapsed;
     steps += form.Controller().LastStep().k;
