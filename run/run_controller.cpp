@@ -241,6 +241,7 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
   QString error;
   bool stopped = false;
   try {
+    app_->ctx.arithmetic = request.arithmetic;
     app_->BeginRun(request.scenarioNumber, settings);
     RunState shown = RunState::kRunning;
     Clock::time_point due = Clock::now();

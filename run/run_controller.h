@@ -55,6 +55,7 @@ struct RunRequest {
   int scenarioNumber = 1;
   // > 0: the run pauses once this step is made (1: a paused run at its first step).
   int pauseAtStep = 0;
+  Arithmetic arithmetic = Arithmetic::kReference;
 };
 
 // Steps per second of the playback; 0 is as fast as possible.

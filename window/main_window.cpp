@@ -67,6 +67,7 @@ constexpr int kCheckListItemHeight = 13;
 constexpr int kContinuousItem = 0;
 constexpr int kRecentFileCount = 8;
 const char* const kRecentKey = "recentFiles";
+const char* const kArithmeticKey = "arithmetic";
 constexpr int kSaveImagesItem = 1;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
@@ -389,6 +390,21 @@ void TForm1::BuildActions() {
   runMenu->addAction(stepAction);
   runMenu->addAction(stopAction);
 
+  // The arithmetic, remembered like the recent files.
+  QMenu* arithmeticMenu = runMenu->addMenu(QStringLiteral("&Arithmetic"));
+  arithmeticGroup_ = new QActionGroup(this);
+  for (const Arithmetic a : {Arithmetic::kReference, Arithmetic::kRigorous}) {
+    QAction* action = arithmeticMenu->addAction(a == Arithmetic::kReference
+                                                    ? QStringLiteral("&Reference (to nearest)")
+                                                    : QStringLiteral("R&igorous (outwards)"));
+    action->setObjectName(a == Arithmetic::kReference ? QStringLiteral("referenceArithmetic")
+                                                      : QStringLiteral("rigorousArithmetic"));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(a));
+    arithmeticGroup_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, a] { SetArithmetic(a); });
+  }
+
   QMenu* speedMenu = runMenu->addMenu(QStringLiteral("Sp&eed"));
   speedMenu->addAction(fasterAction);
   speedMenu->addAction(slowerAction);
@@ -445,6 +461,13 @@ void TForm1::BuildActions() {
   statusBar()->addWidget(stepLabel_, 1);
   statusBar()->addWidget(stateLabel_);
   statusBar()->addPermanentWidget(outputLabel_);
+  arithmeticLabel_ = new QLabel(this);
+  arithmeticLabel_->setObjectName(QStringLiteral("arithmeticLabel"));
+  statusBar()->addPermanentWidget(arithmeticLabel_);
+  SetArithmetic(store_->value(QString::fromLatin1(kArithmeticKey)).toString() ==
+                        QStringLiteral("rigorous")
+                    ? Arithmetic::kRigorous
+                    : Arithmetic::kReference);
   UpdateRecentMenu();
 }
 
@@ -722,6 +745,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 bool TForm1::StartRun(RunRequest request) {
   OptionsChanged();
   request.settingsFile = settingsFile_;
+  request.arithmetic = arithmetic_;
   try {
     controller_->Start(request);
   } catch (const InputError& e) {
@@ -771,6 +795,18 @@ void TForm1::StepOnce() {
 
 void TForm1::StopRun() {
   controller_->Stop();
+}
+
+void TForm1::SetArithmetic(Arithmetic arithmetic) {
+  arithmetic_ = arithmetic;
+  const bool rigorous = arithmetic == Arithmetic::kRigorous;
+  store_->setValue(QString::fromLatin1(kArithmeticKey),
+                   rigorous ? QStringLiteral("rigorous") : QStringLiteral("reference"));
+  for (QAction* action : arithmeticGroup_->actions()) {
+    action->setChecked(action->data().toInt() == static_cast<int>(arithmetic));
+  }
+  arithmeticLabel_->setText(rigorous ? QStringLiteral("Rigorous arithmetic")
+                                     : QStringLiteral("Reference arithmetic"));
 }
 
 void TForm1::SetSpeed(int stepsPerSecond) {

@@ -88,6 +88,10 @@ class TForm1 : public QMainWindow {
   void SetThreads(int threads) { controller_->SetThreads(threads); }
   // One of kSpeeds.
   void SetSpeed(int stepsPerSecond);
+  // The arithmetic of the following replays (Run > Arithmetic), remembered between sessions and
+  // shown in the status bar.
+  void SetArithmetic(Arithmetic arithmetic);
+  Arithmetic CurrentArithmetic() const { return arithmetic_; }
   // The status bar's fields: the step, the time, bk, the true position, the run's state.
   QString StatusText() const;
   // The scrollable area that holds the reference form.
@@ -208,6 +212,9 @@ class TForm1 : public QMainWindow {
   std::string settingsFile_ = "observer.txt";
   QComboBox* speedBox_ = nullptr;
   QActionGroup* speedGroup_ = nullptr;
+  QActionGroup* arithmeticGroup_ = nullptr;
+  QLabel* arithmeticLabel_ = nullptr;
+  Arithmetic arithmetic_ = Arithmetic::kReference;
   QLabel* stepLabel_ = nullptr;
   QLabel* stateLabel_ = nullptr;
   QLabel* outputLabel_ = nullptr;

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -209,6 +211,43 @@ TEST_F(WindowTest, AtAWatchableSpeedEveryStepIsPaintedWhileTheWindowAnswers) {
   // Each step draws the vehicle into Image10 and reports into the memo, each with a refresh.
   EXPECT_GE(vehicle.paints, kFixtureSteps);
   EXPECT_GE(report.paints, kFixtureSteps);
+}
+
+TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
+  auto form = MakeForm();
+  auto* label = form->findChild<QLabel*>(QStringLiteral("arithmeticLabel"));
+  auto* rigorous = form->findChild<QAction*>(QStringLiteral("rigorousArithmetic"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(rigorous, nullptr);
+  EXPECT_EQ(form->CurrentArithmetic(), ordavex::Arithmetic::kReference);
+  EXPECT_EQ(label->text().toStdString(), "Reference arithmetic");
+  ClickAndWait(*form, form->Button1);
+  EXPECT_EQ(form->App().ctx.arithmetic, ordavex::Arithmetic::kReference);
+  const ordavex::box reference = form->App().obs.stateBox;
+
+  rigorous->trigger();
+  EXPECT_EQ(label->text().toStdString(), "Rigorous arithmetic");
+  ClickAndWait(*form, form->Button1);
+  EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_EQ(form->App().ctx.arithmetic, ordavex::Arithmetic::kRigorous);
+  const ordavex::box outward = form->App().obs.stateBox;
+  ASSERT_EQ(outward.Size(), reference.Size());
+  if (!ordavex::IsEmpty(reference)) {
+    // The same estimate, each bound rounded outwards: a few ulps apart, never the same box.
+    bool differs = false;
+    for (int i = 1; i <= reference.Size(); ++i) {
+      differs = differs || outward[i].inf != reference[i].inf || outward[i].sup != reference[i].sup;
+    }
+    EXPECT_TRUE(differs);
+  }
+
+  // The next session starts with the choice of the last one.
+  form.reset();
+  auto again = MakeForm();
+  EXPECT_EQ(again->CurrentArithmetic(), ordavex::Arithmetic::kRigorous);
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("rigorousArithmetic"))->isChecked());
+  EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("arithmeticLabel"))->text().toStdString(),
+            "Rigorous arithmetic");
 }
 
 TEST_F(WindowTest, BitmapThatCannotBeWrittenIsReportedAfterTheRun) {
