@@ -266,6 +266,40 @@ TEST_F(PlaybackTest, SpaceOnAFocusedButtonPausesAndResumesInsteadOfClickingIt) {
   EXPECT_EQ(steps_.size(), static_cast<std::size_t>(kFixtureSteps));
 }
 
+class FocusTest : public PlaybackTest, public ::testing::WithParamInterface<const char*> {};
+
+// The playback keys reach the run whatever has the focus; the focused component does not take
+// them (a button is not clicked, a check item is not toggled, the memo does not move its cursor).
+TEST_P(FocusTest, PlaybackKeysReachTheRunWhateverHasTheFocus) {
+  auto form = MakeRecordingForm();
+  auto* focused = form->findChild<QWidget*>(QString::fromLatin1(GetParam()));
+  ASSERT_NE(focused, nullptr);
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+  form->CheckListBox1->setCurrentRow(1);
+
+  QTest::keyClick(focused, Qt::Key_Right);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return form->Controller().State() == RunState::kPaused && form->Controller().LastStep().k == 1;
+  }));
+  QTest::keyClick(focused, Qt::Key_Period);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return form->Controller().State() == RunState::kPaused && form->Controller().LastStep().k == 2;
+  }));
+  QTest::keyClick(focused, Qt::Key_Space);
+  ASSERT_TRUE(form->Controller().WaitUntilIdle(60000));
+
+  EXPECT_EQ(form->Controller().State(), RunState::kFinished);
+  EXPECT_EQ(form->CheckListBox1->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(form->CheckListBox1->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(steps_.size(), static_cast<std::size_t>(kFixtureSteps));
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FocusTest,
+                         ::testing::Values("Button1", "Button3", "Memo1", "CheckListBox1"),
+                         [](const auto& row) { return std::string(row.param); });
+
 struct StopCase {
   const char* name;
   bool continuous;
