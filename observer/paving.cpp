@@ -55,7 +55,9 @@ struct Paver::Parallel {
       : arenas(static_cast<std::size_t>(threads) + 1),
         workspaces(static_cast<std::size_t>(threads)) {}
 
-  struct Node {
+  // Nodes and workspaces are written by different threads at once: each on cache lines of its
+  // own.
+  struct alignas(128) Node {
     box b;
     int calls = 0;
     // Index in the complete binary tree of halves, capped at bisectionLimit + 1.
@@ -75,7 +77,10 @@ struct Paver::Parallel {
 
   std::vector<std::unique_ptr<tbb::task_arena>> arenas;
   // One contraction workspace per thread slot of an arena.
-  std::vector<ContractWorkspace> workspaces;
+  struct alignas(128) Workspace {
+    ContractWorkspace ws;
+  };
+  std::vector<Workspace> workspaces;
 
   // The state of one paving; the arrays keep their size between pavings.
   std::vector<Node> nodes;
@@ -135,7 +140,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
     void Contract(int n) {
       Parallel::Node& node = P.nodes[At(n)];
       ContractWorkspace& ws =
-          P.workspaces[static_cast<std::size_t>(tbb::this_task_arena::current_thread_index())];
+          P.workspaces[static_cast<std::size_t>(tbb::this_task_arena::current_thread_index())].ws;
       node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
       const long position = P.position[At(n)].load();
       if (!IsEmpty(node.b) &&
@@ -209,7 +214,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
   // A workspace gets its size at its first contraction: give every one it here, so that no
   // thread allocates while the paving runs, whichever threads take part.
   for (int t = 0; t < threads; ++t) {
-    ContractWorkspace& ws = P.workspaces[static_cast<std::size_t>(t)];
+    ContractWorkspace& ws = P.workspaces[static_cast<std::size_t>(t)].ws;
     if (ws.B.size() != static_cast<std::size_t>(obs.m)) {
       box b = X0;
       ContractMeasurements<Rounding>(obs, ctx.dt, ctx.landmark, b, ws);
