@@ -67,13 +67,9 @@ struct RecordedRun {
     }
     history = std::make_unique<RunHistory>(rasterPointers, front, snapshotEvery);
     app = std::make_unique<ScenarioApp>(history->Panels(), &memo);
-    std::array<QImage, kFrameCount> shown;
-    for (std::size_t i = 0; i < kFrameCount; ++i) {
-      shown[i] = rasters[i]->Image();
-    }
     const double rssBefore = PeakRssMegabytes();
     const auto started = std::chrono::steady_clock::now();
-    history->BeginRun(shown);
+    history->BeginRun();
     app->RunScenarioCommand(1, [&](int k, const StepOutcome& outcome) {
       history->EndStep({app->ctx.t, app->obs.bk, memo.Text(), outcome.paving,
                         DescribeStep(app->obs, app->ctx, app->data, k, outcome)});

@@ -204,6 +204,8 @@ RunHistory::RunHistory(const std::array<QtPanel*, kFrameCount>& rasters,
     : rasters_(rasters), snapshotEvery_(std::max(1, snapshotEvery)) {
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     recorders_[i] = std::make_unique<Recorder>(*this, i, rasters[i], next[i]);
+    tracks_[i].shownAtStart = rasters[i]->Image();
+    AddRestart(i, rasters[i]->Image());
   }
   shown_.emplace_back();
 }
@@ -246,7 +248,8 @@ void RunHistory::AddRestart(std::size_t panel, QImage image) {
   track.restartSinceSnapshot = true;
 }
 
-void RunHistory::BeginRun(const std::array<QImage, kFrameCount>& shown) {
+void RunHistory::BeginRun() {
+  std::array<QImage, kFrameCount> shown = Pictures(Steps());
   const std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     tracks_[i] = Track{};

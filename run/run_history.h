@@ -54,9 +54,11 @@ class RunHistory {
   // The panels to give the estimator.
   std::array<Panel*, kFrameCount> Panels();
 
-  // Forgets the previous run. `shown` holds the pictures the panels show now, before the run
-  // draws anything: the view of step 0, and of a panel not yet refreshed in the run.
-  void BeginRun(const std::array<QImage, kFrameCount>& shown);
+  // Forgets the previous run. What the panels show now, before the run draws anything (the
+  // view of step 0, and of a panel not yet refreshed in the run), is each panel's picture at its
+  // latest refresh in the previous run, or, for a panel never refreshed, what it showed before.
+  // Before the first run that is the raster's picture when the history was made.
+  void BeginRun();
   // Step Steps() + 1 has ended.
   void EndStep(StepEntry entry);
 

@@ -74,7 +74,7 @@ struct Rig {
   void Run(bool continuous, int stopAfter = -1) {
     app->continuous = continuous;
     if (history) {
-      history->BeginRun(Shown());
+      history->BeginRun();
     }
     try {
       app->RunScenarioCommand(1, [&](int k, const StepOutcome& outcome) {
