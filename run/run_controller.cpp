@@ -92,17 +92,21 @@ RunController::RunController(QObject* parent)
     : QObject(parent), memo_(std::make_unique<Memo>(this)) {
   qRegisterMetaType<ordavex::StepRecord>();
   qRegisterMetaType<ordavex::RunState>();
+  std::array<QtPanel*, kFrameCount> rasters{};
   std::array<Panel*, kFrameCount> panels{};
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     rasters_[i] = std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height);
     figures_[i] = std::make_unique<FigurePanel>(rasters_[i].get());
     panels_[i] = std::make_unique<HandoverPanel>(this, i, figures_[i].get());
+    rasters[i] = rasters_[i].get();
     panels[i] = panels_[i].get();
     shown_[i] = rasters_[i]->Image();
   }
   memoText_ = memo_->Text();
+  // The estimator draws through the history, which records every call and passes it on.
+  history_ = std::make_unique<RunHistory>(rasters, panels);
   // Reads "observer.txt"; a problem with it is kept for StartupError.
-  app_ = std::make_unique<ScenarioApp>(panels, memo_.get());
+  app_ = std::make_unique<ScenarioApp>(history_->Panels(), memo_.get());
 }
 
 RunController::~RunController() {
@@ -242,6 +246,7 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
   bool stopped = false;
   try {
     app_->ctx.arithmetic = request.arithmetic;
+    history_->BeginRun();
     app_->BeginRun(request.scenarioNumber, settings);
     RunState shown = RunState::kRunning;
     Clock::time_point due = Clock::now();
@@ -299,6 +304,8 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
         }
       }
       const StepOutcome outcome = app_->NextStep();
+      history_->EndStep({app_->ctx.t, app_->obs.bk, memo_->Text(), outcome.paving,
+                         DescribeStep(app_->obs, app_->ctx, app_->data, app_->k, outcome)});
       StepRecord record;
       record.k = app_->k;
       record.total = app_->data.recordCount - 3;
@@ -352,10 +359,13 @@ void RunController::PanelAboutToChange(std::size_t i) {
   if (!pending_[i]) {
     return;
   }
-  // The refreshed picture is handed over now or never.
+  // The refreshed picture is handed over now, or taken from the history if the run waits or
+  // ends before the panel is refreshed again.
   if (std::chrono::steady_clock::now() - handedOver_[i] >= kFrame) {
     std::lock_guard lock(handoverMutex_);
     HandOverPanel(i);
+  } else {
+    dropped_[i] = true;
   }
   pending_[i] = false;
 }
@@ -366,6 +376,13 @@ void RunController::HandOverDuePanels(bool all) {
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     if (pending_[i] && (all || now - handedOver_[i] >= kFrame)) {
       HandOverPanel(i);
+    } else if (all && dropped_[i]) {
+      // The latest refreshed picture was dropped, and the raster has changed since.
+      handover_.images[i] = history_->LatestPicture(i);
+      handover_.panels |= std::uint32_t{1} << i;
+      dropped_[i] = false;
+      handedOver_[i] = now;
+      QueueDelivery();
     }
   }
 }
@@ -375,6 +392,7 @@ void RunController::HandOverPanel(std::size_t i) {
   handover_.images[i] = rasters_[i]->Image();
   handover_.panels |= std::uint32_t{1} << i;
   pending_[i] = false;
+  dropped_[i] = false;
   handedOver_[i] = std::chrono::steady_clock::now();
   QueueDelivery();
 }

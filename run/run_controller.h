@@ -18,6 +18,7 @@
 #include "observer/context.h"
 #include "run/figure_panel.h"
 #include "run/qt_panel.h"
+#include "run/run_history.h"
 #include "run/scenario_app.h"
 
 namespace ordavex {
@@ -73,7 +74,8 @@ inline constexpr std::chrono::milliseconds kFrame{16};
 // Handing a picture over costs a copy of the raster once the estimator draws on, so at full
 // speed a panel's refreshed picture is handed over at most once per display frame (kFrame); one
 // refreshed less than a frame after the previous handover is dropped when the estimator draws
-// into the panel again. At a set speed, on the step before a pause and on the last step, every
+// into the panel again (the run history rebuilds it if the run waits or ends before the panel's
+// next refresh). At a set speed, on the step before a pause and on the last step, every
 // refresh is handed over, and a step waits until the GUI thread has taken the previous one's
 // pictures; when the run waits or ends, every panel shows its latest refresh.
 //
@@ -126,6 +128,10 @@ class RunController : public QObject {
   std::vector<DrawOp> ShownOps(std::size_t i) const;
   // The settings-file problem found at construction; empty when there was none.
   const std::string& StartupError() const { return app_->StartupError(); }
+
+  // The pictures, memo and facts of every step of the current (or last) run, recorded as the
+  // worker makes them; any step of it can be shown again.
+  const RunHistory& History() const { return *history_; }
 
   // Waits (processing events) until no run is in progress; false on timeout.
   bool WaitUntilIdle(int timeoutMs);
@@ -182,8 +188,11 @@ class RunController : public QObject {
   // Worker-side: a refreshed picture not handed over yet, and when each panel was last handed
   // over; every refresh is handed over while eager_.
   std::array<bool, kFrameCount> pending_{};
+  // A refreshed picture was dropped and no later one handed over.
+  std::array<bool, kFrameCount> dropped_{};
   std::array<std::chrono::steady_clock::time_point, kFrameCount> handedOver_{};
   bool eager_ = true;
+  std::unique_ptr<RunHistory> history_;
   std::unique_ptr<ScenarioApp> app_;
   std::thread worker_;
 

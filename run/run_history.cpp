@@ -350,6 +350,18 @@ std::array<QImage, kFrameCount> RunHistory::Pictures(int k) const {
   return pictures;
 }
 
+QImage RunHistory::LatestPicture(std::size_t panel) const {
+  std::optional<std::size_t> position;
+  {
+    const std::lock_guard lock(mutex_);
+    position = shownNow_[panel];
+    if (!position) {
+      return tracks_[panel].shownAtStart;
+    }
+  }
+  return Rebuild(panel, *position);
+}
+
 std::size_t RunHistory::Bytes() const {
   const std::lock_guard lock(mutex_);
   std::size_t bytes = 0;

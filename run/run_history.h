@@ -70,6 +70,9 @@ class RunHistory {
   // throws std::out_of_range otherwise.
   std::array<QImage, kFrameCount> Pictures(int k) const;
 
+  // Panel i's picture at its latest refresh so far.
+  QImage LatestPicture(std::size_t panel) const;
+
   // Memory held: recorded calls, pictures (a picture shared by several copies once) and
   // entries, in bytes.
   std::size_t Bytes() const;
