@@ -16,7 +16,7 @@ if [ "${1:-}" = "--inside" ]; then
   pid=$!
   trap 'kill "$pid" 2>/dev/null || true' EXIT
   window=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n 1)
-  xdotool mousemove 1599 1199
+  xdotool mousemove 1919 1199
   xdotool windowfocus --sync "$window"
   xdotool key ctrl+1
   for _ in $(seq 300); do
@@ -48,6 +48,6 @@ mkdir -p "$(dirname "$output")"
 # What the window keeps between sessions goes to the scratch folder, not the user's.
 export XDG_CONFIG_HOME="$work/config"
 cd "$work"
-timeout 300 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$root/scripts/screenshot.sh" --inside \
+timeout 300 xvfb-run -a -s "-screen 0 1920x1200x24" bash "$root/scripts/screenshot.sh" --inside \
   "$program" "$output"
 echo "wrote $output"

@@ -4,9 +4,11 @@
 # - unattended: it clicks "Scenario 1" itself (ORDAVEX_AUTOCLICK); the run must finish with the
 #   log's final lines and the two final bitmaps;
 # - from the keyboard, as a user would (xdotool): slow the playback down with "-", start scenario
-#   1 with Ctrl+1, pause with Space, step with Right, resume with Space, quit with Ctrl+Q. While
-#   paused the screen must stand still, a step must change it, and the log and bitmaps must be
-#   byte for byte those of the headless runner (ORDAVEX_CLI run 1).
+#   1 with Ctrl+1, pause with Space, step with Right, go to the first step and back with Home and
+#   End, resume with Space, move through the running and the finished run with Home, End, Page
+#   Up and Page Down, quit with Ctrl+Q. While paused the screen must stand still, a step must
+#   change it, the live end must look exactly as before the timeline left it, and the log and
+#   bitmaps must be byte for byte those of the headless runner (ORDAVEX_CLI run 1).
 #
 # usage: scripts/smoke-window.sh ORDAVEX_BINARY FIXTURE_DIR [ORDAVEX_CLI]
 # FIXTURE_DIR holds data1.txt (a run of 9 steps) and observer.txt. Without ORDAVEX_CLI the
@@ -57,12 +59,37 @@ if [ "${1:-}" = "--keyboard" ]; then
   [ "$stepped" != "$paused" ] || fail "Right did not make a step"
   sleep 1
   [ "$(shot)" = "$stepped" ] || fail "the screen changed after the step"
+  # The timeline of the paused run: Home shows the first step, End the live end again, exactly.
+  xdotool key Home
+  first=$(settled) || fail "the screen kept changing after Home"
+  [ "$first" != "$stepped" ] || fail "Home did not show the first step"
+  xdotool key End
+  [ "$(settled)" = "$stepped" ] || fail "End did not show the paused run's step again"
+  xdotool key Home
+  [ "$(settled)" = "$first" ] || fail "Home showed the first step differently the second time"
+  # Space from an earlier step goes back to the live end and resumes; the timeline then moves
+  # back and forth while the run goes on.
   xdotool key space
+  sleep 0.6
+  xdotool key Home
+  sleep 0.6
+  xdotool key End
   for _ in $(seq 100); do
     grep -q '^dt = ' info.txt 2>/dev/null && break
     sleep 0.2
   done
   grep -q '^dt = ' info.txt || fail "the resumed run did not finish"
+  # The finished run: back and forth, and the live end is the finished screen again.
+  finished=$(settled) || fail "the screen kept changing after the run"
+  xdotool key Home
+  first=$(settled) || fail "the screen kept changing after Home"
+  [ "$first" != "$finished" ] || fail "Home did not show the first step of the finished run"
+  xdotool key Next
+  [ "$(settled)" = "$finished" ] || fail "Page Down did not reach the live end of 9 steps"
+  xdotool key Prior
+  [ "$(settled)" = "$first" ] || fail "Page Up did not go back to the first step"
+  xdotool key End
+  [ "$(settled)" = "$finished" ] || fail "End did not show the finished run again"
   kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
   xdotool key ctrl+q
   for _ in $(seq 50); do

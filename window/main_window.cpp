@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSlider>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -41,12 +44,14 @@
 #include <clocale>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 #include "observer/input_error.h"
 #include "observer/observer.h"
 #include "run/layout.h"
 #include "window/scenario_dialog.h"
 #include "window/settings_dialog.h"
+#include "window/step_inspector.h"
 
 namespace ordavex {
 
@@ -207,8 +212,18 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   referenceArea_->setObjectName(QStringLiteral("referenceArea"));
   referenceArea_->setWidget(client);
   referenceArea_->setFrameShape(QFrame::NoFrame);
-  setCentralWidget(referenceArea_);
   BuildActions();
+  BuildTimeline();
+  // The reference area and, beside it, the step inspector; the splitter lets the user give the
+  // inspector more room or fold it away.
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName(QStringLiteral("inspectorSplitter"));
+  split->addWidget(referenceArea_);
+  split->addWidget(inspectorPane);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setCollapsible(0, false);
+  setCentralWidget(split);
 
   pacer_ = new FramePacer(
       kFrame, [this] { ShowDue(); }, this);
@@ -226,6 +241,7 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
     ShowDue();
     UpdateStatus();
     UpdateActions();
+    UpdateInspector();
   });
   connect(controller_.get(), &RunController::RunEnded, this, &TForm1::OnRunEnded);
   Memo1->setPlainText(ForDisplay(controller_->MemoText()));
@@ -234,9 +250,12 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
 
   // The restored window holds the whole reference area, at the reference position.
   setGeometry(kFormGeometry);
-  resize(kReferenceAreaSize.width(), kReferenceAreaSize.height() + menuBar()->sizeHint().height() +
-                                         findChild<QToolBar*>()->sizeHint().height() +
-                                         statusBar()->sizeHint().height());
+  resize(kReferenceAreaSize.width() + inspectorPane->sizeHint().width(),
+         kReferenceAreaSize.height() + menuBar()->sizeHint().height() +
+             statusBar()->sizeHint().height());
+  // The bars and the dock take what their layout gives them: make up the difference.
+  layout()->activate();
+  resize(size() + (kReferenceAreaSize - referenceArea_->viewport()->size()).expandedTo(QSize()));
 }
 
 TForm1::~TForm1() = default;
@@ -746,6 +765,7 @@ bool TForm1::StartRun(RunRequest request) {
   OptionsChanged();
   request.settingsFile = settingsFile_;
   request.arithmetic = arithmetic_;
+  FollowRun();
   try {
     controller_->Start(request);
   } catch (const InputError& e) {
@@ -770,6 +790,14 @@ bool TForm1::StartRun(RunRequest request) {
 }
 
 void TForm1::PlayPause() {
+  // From an earlier step of the timeline, Play goes back to the live end and carries on.
+  if (viewed_ != 0) {
+    FollowRun();
+    if (controller_->State() == RunState::kPaused) {
+      controller_->Resume();
+    }
+    return;
+  }
   switch (controller_->State()) {
     case RunState::kRunning:
       controller_->Pause();
@@ -784,6 +812,7 @@ void TForm1::PlayPause() {
 }
 
 void TForm1::StepOnce() {
+  FollowRun();
   if (controller_->Active()) {
     controller_->Step();
     return;
@@ -844,6 +873,12 @@ void TForm1::Present() {
 void TForm1::ShowDue() {
   // A watched run shows every step: painted before the next one can be handed over.
   const bool watched = controller_->Speed() != kFullSpeed;
+  if (viewed_ != 0) {
+    // The timeline shows an earlier step: the live pictures and memo wait for the live end,
+    // which shows them all.
+    duePanels_ = 0;
+    dueMemo_ = false;
+  }
   for (std::size_t i = 0; i < panels_.size(); ++i) {
     if ((duePanels_ >> i) & 1U) {
       panels_[i]->SetImage(controller_->Image(i), watched);
@@ -859,6 +894,12 @@ void TForm1::ShowDue() {
   }
   if (dueStatus_) {
     UpdateStatus();
+    UpdateTimeline();
+    // Its tables lay themselves out in a pass of their own: as fast as possible the inspector
+    // waits for the run to pause or end.
+    if (watched || controller_->State() != RunState::kRunning) {
+      UpdateInspector();
+    }
     dueStatus_ = false;
   }
 }
@@ -869,8 +910,23 @@ QString TForm1::StatusText() const {
 }
 
 void TForm1::UpdateStatus() {
-  const StepRecord& step = controller_->LastStep();
+  StepRecord step = controller_->LastStep();
   const RunState state = controller_->State();
+  const int live = step.k;
+  if (viewed_ != 0) {
+    try {
+      const StepEntry entry = controller_->History().Entry(viewed_);
+      step.k = viewed_;
+      step.t = entry.t;
+      step.bk = entry.bk;
+      step.estimate = entry.facts.estimated ? entry.facts.estimate : box();
+      step.truthX = entry.facts.truthX;
+      step.truthY = entry.facts.truthY;
+    } catch (const std::out_of_range&) {
+      // A new run has just started: the timeline goes back to the live end.
+      viewed_ = 0;
+    }
+  }
   if (state == RunState::kIdle) {
     stepLabel_->setText(QStringLiteral("No run yet"));
   } else {
@@ -888,11 +944,14 @@ void TForm1::UpdateStatus() {
   }
   QString stateText = RunStateName(state);
   if (state == RunState::kStopped || state == RunState::kPaused) {
-    stateText += QStringLiteral(" at step %1").arg(step.k);
+    stateText += QStringLiteral(" at step %1").arg(live);
   }
   const QString scenario = QString::fromStdString(controller_->Request().scenarioFile);
   if (!scenario.isEmpty()) {
     stateText += QStringLiteral(" (%1)").arg(scenario);
+  }
+  if (viewed_ != 0) {
+    stateText = QStringLiteral("timeline at step %1 | ").arg(viewed_) + stateText;
   }
   stateLabel_->setText(stateText);
   const RunRequest& shown =
@@ -920,6 +979,154 @@ void TForm1::OnRunEnded(const QStringList& unsavedFiles, const QString& error) {
   }
   if (!error.isEmpty()) {
     ShowError(error);
+  }
+}
+
+void TForm1::BuildTimeline() {
+  // Before the Help menu, which stays last.
+  QMenu* viewMenu = new QMenu(QStringLiteral("&Timeline"), this);
+  QAction* before = nullptr;
+  for (QAction* top : menuBar()->actions()) {
+    if (top->text() == QStringLiteral("&Help")) {
+      before = top;
+    }
+  }
+  menuBar()->insertMenu(before, viewMenu);
+  firstStepAction =
+      MakeAction(this, QStringLiteral("&First step"),
+                 QStringLiteral("Show the first step of the run"), {QKeySequence(Qt::Key_Home)});
+  lastStepAction =
+      MakeAction(this, QStringLiteral("&Live end"),
+                 QStringLiteral("Back to the last step made; the view follows the run again"),
+                 {QKeySequence(Qt::Key_End)});
+  pageBackAction = MakeAction(this, QStringLiteral("&Back %1 steps").arg(kTimelinePage),
+                              QStringLiteral("Show the step %1 steps earlier").arg(kTimelinePage),
+                              {QKeySequence(Qt::Key_PageUp)});
+  pageForwardAction = MakeAction(this, QStringLiteral("&Forward %1 steps").arg(kTimelinePage),
+                                 QStringLiteral("Show the step %1 steps later").arg(kTimelinePage),
+                                 {QKeySequence(Qt::Key_PageDown)});
+  const auto shown = [this] { return viewed_ != 0 ? viewed_ : controller_->LastStep().k; };
+  connect(firstStepAction, &QAction::triggered, this, [this] { ViewStep(1); });
+  connect(lastStepAction, &QAction::triggered, this, &TForm1::FollowRun);
+  connect(pageBackAction, &QAction::triggered, this,
+          [this, shown] { ViewStep(std::max(1, shown() - kTimelinePage)); });
+  connect(pageForwardAction, &QAction::triggered, this,
+          [this, shown] { ViewStep(shown() + kTimelinePage); });
+  for (QAction* action : {firstStepAction, lastStepAction, pageBackAction, pageForwardAction}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    viewMenu->addAction(action);
+  }
+
+  QToolBar* bar = new QToolBar(QStringLiteral("Timeline"), this);
+  bar->setObjectName(QStringLiteral("timelineToolBar"));
+  bar->setMovable(false);
+  addToolBar(Qt::BottomToolBarArea, bar);
+  timeline = new QSlider(Qt::Horizontal, bar);
+  timeline->setObjectName(QStringLiteral("timeline"));
+  timeline->setToolTip(
+      QStringLiteral("Any step of the run, as it was at its end (Home, End, Page Up, Page Down); "
+                     "the right end follows the run"));
+  // The window's shortcuts move it; a focused slider would take the keys first.
+  timeline->setFocusPolicy(Qt::NoFocus);
+  timeline->setPageStep(kTimelinePage);
+  timeline->setRange(0, 0);
+  timeline->setEnabled(false);
+  timelineLabel_ = new QLabel(bar);
+  timelineLabel_->setObjectName(QStringLiteral("timelineLabel"));
+  timelineLabel_->setMinimumWidth(timelineLabel_->fontMetrics().horizontalAdvance(
+      QStringLiteral("Step 000000 of 000000 (live)")));
+  bar->addWidget(new QLabel(QStringLiteral(" Timeline "), bar));
+  bar->addWidget(timeline);
+  bar->addWidget(timelineLabel_);
+  connect(timeline, &QSlider::valueChanged, this, [this](int k) {
+    if (k >= 1) {
+      ViewStep(k);
+    }
+  });
+
+  inspectorPane = new QGroupBox(QStringLiteral("Step inspector"), this);
+  inspectorPane->setObjectName(QStringLiteral("stepInspector"));
+  inspector = new StepInspector(inspectorPane);
+  inspector->setMinimumWidth(360);
+  auto* paneLayout = new QVBoxLayout(inspectorPane);
+  paneLayout->setContentsMargins(4, 4, 4, 4);
+  paneLayout->addWidget(inspector);
+  UpdateTimeline();
+}
+
+void TForm1::ViewStep(int k) {
+  const int live = controller_->LastStep().k;
+  const int target = std::clamp(k, 1, std::max(live, 1));
+  if (live == 0 || target >= live) {
+    FollowRun();
+    return;
+  }
+  if (target == viewed_) {
+    return;
+  }
+  viewed_ = target;
+  ShowViewed();
+}
+
+void TForm1::FollowRun() {
+  if (viewed_ == 0) {
+    UpdateTimeline();
+    return;
+  }
+  viewed_ = 0;
+  ShowViewed();
+}
+
+void TForm1::ShowViewed() {
+  if (viewed_ != 0) {
+    try {
+      const std::array<QImage, kFrameCount> pictures = controller_->History().Pictures(viewed_);
+      const StepEntry entry = controller_->History().Entry(viewed_);
+      for (std::size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i]->SetImage(pictures[i]);
+      }
+      Memo1->setPlainText(ForDisplay(entry.memo));
+    } catch (const std::out_of_range&) {
+      viewed_ = 0;
+    }
+  }
+  if (viewed_ == 0) {
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+      panels_[i]->SetImage(controller_->Image(i));
+    }
+    Memo1->setPlainText(ForDisplay(controller_->MemoText()));
+  }
+  UpdateStatus();
+  UpdateTimeline();
+  UpdateInspector();
+}
+
+void TForm1::UpdateTimeline() {
+  const int live = controller_->LastStep().k;
+  const QSignalBlocker block(timeline);
+  timeline->setEnabled(live > 0);
+  timeline->setRange(live > 0 ? 1 : 0, live);
+  timeline->setValue(viewed_ != 0 ? viewed_ : live);
+  if (live == 0) {
+    timelineLabel_->setText(QStringLiteral("No step yet"));
+  } else if (viewed_ == 0) {
+    timelineLabel_->setText(QStringLiteral("Step %1 (live)").arg(live));
+  } else {
+    timelineLabel_->setText(QStringLiteral("Step %1 of %2").arg(viewed_).arg(live));
+  }
+}
+
+void TForm1::UpdateInspector() {
+  const int k = viewed_ != 0 ? viewed_ : controller_->LastStep().k;
+  if (k == 0) {
+    inspector->Clear();
+    return;
+  }
+  try {
+    inspector->Show(controller_->History().Entry(k));
+  } catch (const std::out_of_range&) {
+    inspector->Clear();
   }
 }
 

@@ -23,14 +23,18 @@ class QDropEvent;
 class QSettings;
 class QPainter;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 
 namespace ordavex {
+
+class StepInspector;
 
 // Shows an error to the user. The default is a modal message box; tests and the unattended run
 // replace it so that nothing waits for a click.
@@ -55,6 +59,9 @@ class Application : public QApplication {
 
   ErrorDisplay errorDisplay_;
 };
+
+// Steps the timeline's Page Up and Page Down move by.
+inline constexpr int kTimelinePage = 50;
 
 // The playback speeds offered, in steps per second; the last is kFullSpeed.
 inline constexpr std::array<int, 7> kSpeeds{1, 2, 5, 10, 25, 50, kFullSpeed};
@@ -126,6 +133,14 @@ class TForm1 : public QMainWindow {
   class ScenarioDialog* NewScenario();
   // Asks what to export and where (File -> Export figure...).
   void ExportFigureDialog();
+  // The step the timeline shows the panels, the memo and the status bar of, as they were at the
+  // end of it; 0 while they follow the run (the live end).
+  int ViewedStep() const { return viewed_; }
+  // Shows step k of the current run (1 to the last step made); the last step made is the live
+  // end, which follows the run again.
+  void ViewStep(int k);
+  // Back to the live end.
+  void FollowRun();
 
   // The form's components, named as the test and the user see them.
   QPushButton* Button1 = nullptr;
@@ -153,6 +168,16 @@ class TForm1 : public QMainWindow {
   QAction* slowerAction = nullptr;
   std::array<QAction*, 3> scenarioActions{};
   QAction* shortcutsAction = nullptr;
+
+  // The timeline over the steps of the current run, its commands (Home, End, Page Up, Page
+  // Down) and the step inspector beside the reference area (in a splitter with it).
+  QSlider* timeline = nullptr;
+  QAction* firstStepAction = nullptr;
+  QAction* lastStepAction = nullptr;
+  QAction* pageBackAction = nullptr;
+  QAction* pageForwardAction = nullptr;
+  QGroupBox* inspectorPane = nullptr;
+  StepInspector* inspector = nullptr;
   QAction* quitAction = nullptr;
   QAction* openScenarioAction = nullptr;
   QAction* openSettingsAction = nullptr;
@@ -195,6 +220,12 @@ class TForm1 : public QMainWindow {
   void UpdateRecentMenu();
   // Paints the reference area (panels as vectors when `vector`) in its own coordinates.
   void PaintReferenceArea(QPainter& painter, bool vector);
+  void BuildTimeline();
+  // The slider's range and position after a step or a change of view.
+  void UpdateTimeline();
+  // Shows the viewed step's pictures, memo and status, or the live ones.
+  void ShowViewed();
+  void UpdateInspector();
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;
@@ -220,6 +251,8 @@ class TForm1 : public QMainWindow {
   QLabel* outputLabel_ = nullptr;
   // What Play and Step replay when no run is in progress: scenario 1 until another is chosen.
   RunRequest current_;
+  int viewed_ = 0;
+  QLabel* timelineLabel_ = nullptr;
 };
 
 }  // namespace ordavex

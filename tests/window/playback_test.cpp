@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -433,7 +434,8 @@ TEST_F(PlaybackTest, RestoredWindowHoldsTheReferenceAreaAndASmallOneScrollsIt) {
   EXPECT_GE(area->viewport()->width(), 1201);
   EXPECT_GE(area->viewport()->height(), 729);
 
-  form->resize(900, 600);
+  // The step inspector keeps its width beside the reference area.
+  form->resize(900 + form->inspectorPane->width(), 600);
   QTest::qWait(10);
   EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
   EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
