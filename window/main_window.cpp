@@ -241,7 +241,9 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
     ShowDue();
     UpdateStatus();
     UpdateActions();
-    UpdateInspector();
+    if (controller_->State() != RunState::kRunning) {
+      UpdateInspector();
+    }
   });
   connect(controller_.get(), &RunController::RunEnded, this, &TForm1::OnRunEnded);
   Memo1->setPlainText(ForDisplay(controller_->MemoText()));
@@ -250,12 +252,13 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
 
   // The restored window holds the whole reference area, at the reference position.
   setGeometry(kFormGeometry);
-  resize(kReferenceAreaSize.width() + inspectorPane->sizeHint().width(),
-         kReferenceAreaSize.height() + menuBar()->sizeHint().height() +
+  int toolBars = 0;
+  for (const QToolBar* bar : findChildren<QToolBar*>()) {
+    toolBars += bar->sizeHint().height();
+  }
+  resize(kReferenceAreaSize.width() + split->handleWidth() + inspectorPane->sizeHint().width(),
+         kReferenceAreaSize.height() + menuBar()->sizeHint().height() + toolBars +
              statusBar()->sizeHint().height());
-  // The bars and the dock take what their layout gives them: make up the difference.
-  layout()->activate();
-  resize(size() + (kReferenceAreaSize - referenceArea_->viewport()->size()).expandedTo(QSize()));
 }
 
 TForm1::~TForm1() = default;

@@ -26,6 +26,9 @@ QTableWidget* MakeTable(QWidget* parent, const QString& name, const QStringList&
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->setFocusPolicy(Qt::NoFocus);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The inspector takes the height the reference area leaves it; the tables scroll.
+  table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() * 3);
   return table;
 }
 
@@ -65,6 +68,10 @@ StepInspector::StepInspector(QWidget* parent) : QWidget(parent) {
 }
 
 void StepInspector::Clear() {
+  // Refilling the tables costs a layout pass of their own.
+  if (shown_ == 0 && bearings_->rowCount() == 0 && !title_->text().isEmpty()) {
+    return;
+  }
   shown_ = 0;
   title_->setText(QStringLiteral("No step yet"));
   estimate_->clearContents();
