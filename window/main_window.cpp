@@ -69,6 +69,9 @@ constexpr QSize kReferenceAreaSize(1201, 729);
 
 // The reference check list's ItemHeight.
 constexpr int kCheckListItemHeight = 13;
+// The step inspector's width in the restored window.
+constexpr int kInspectorWidth = 380;
+
 constexpr int kContinuousItem = 0;
 constexpr int kRecentFileCount = 8;
 const char* const kRecentKey = "recentFiles";
@@ -252,11 +255,14 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
 
   // The restored window holds the whole reference area, at the reference position.
   setGeometry(kFormGeometry);
+  // The tool bars of the window's own areas (dialogs may hold others).
   int toolBars = 0;
-  for (const QToolBar* bar : findChildren<QToolBar*>()) {
-    toolBars += bar->sizeHint().height();
+  for (QToolBar* bar : findChildren<QToolBar*>()) {
+    if (bar->parentWidget() == this && toolBarArea(bar) != Qt::NoToolBarArea) {
+      toolBars += bar->sizeHint().height();
+    }
   }
-  resize(kReferenceAreaSize.width() + split->handleWidth() + inspectorPane->sizeHint().width(),
+  resize(kReferenceAreaSize.width() + split->handleWidth() + kInspectorWidth,
          kReferenceAreaSize.height() + menuBar()->sizeHint().height() + toolBars +
              statusBar()->sizeHint().height());
 }
@@ -1051,7 +1057,7 @@ void TForm1::BuildTimeline() {
   inspectorPane = new QGroupBox(QStringLiteral("Step inspector"), this);
   inspectorPane->setObjectName(QStringLiteral("stepInspector"));
   inspector = new StepInspector(inspectorPane);
-  inspector->setMinimumWidth(360);
+  inspector->setMinimumWidth(kInspectorWidth - 20);
   auto* paneLayout = new QVBoxLayout(inspectorPane);
   paneLayout->setContentsMargins(4, 4, 4, 4);
   paneLayout->addWidget(inspector);
