@@ -163,8 +163,7 @@ class RunHistory::Recorder final : public Panel {
     const int h = raster_->ClientHeight();
     if (raster_->CanvasState().brushStyle == kSolid && std::min(x1, x2) <= 0 &&
         std::min(y1, y2) <= 0 && std::max(x1, x2) >= w && std::max(y1, y2) >= h) {
-      const std::lock_guard lock(history_.mutex_);
-      history_.AddRestart(index_, QImage());
+      history_.StageRestart(index_);
     }
     Record(Encode(Op::kRectangle, {x1, y1, x2, y2}));
     next_->Rectangle(x1, y1, x2, y2);
@@ -222,18 +221,49 @@ std::array<Panel*, kFrameCount> RunHistory::Panels() {
 
 void RunHistory::Append(std::size_t panel, const std::uint8_t* bytes, std::size_t count,
                         bool refresh) {
-  const std::lock_guard lock(mutex_);
   Track& track = tracks_[panel];
-  for (std::size_t i = 0; i < count; ++i) {
-    if (track.size % kChunkBytes == 0) {
-      track.chunks.push_back(std::make_unique<std::vector<std::uint8_t>>());
-      track.chunks.back()->reserve(kChunkBytes);
-    }
-    track.chunks.back()->push_back(bytes[i]);
-    ++track.size;
-  }
+  track.staging.insert(track.staging.end(), bytes, bytes + count);
   if (refresh) {
-    shownNow_[panel] = track.size;
+    shownNow_[panel] = track.size + track.staging.size();
+  }
+}
+
+void RunHistory::StageRestart(std::size_t panel) {
+  Track& track = tracks_[panel];
+  const std::size_t position = track.size + track.staging.size();
+  Restart restart{position, QImage(), rasters_[panel]->CanvasState()};
+  if (!track.stagedRestarts.empty() && track.stagedRestarts.back().position == position) {
+    track.stagedRestarts.back() = std::move(restart);
+  } else {
+    track.stagedRestarts.push_back(std::move(restart));
+  }
+  track.restartSinceSnapshot = true;
+}
+
+void RunHistory::Commit() {
+  for (Track& track : tracks_) {
+    std::size_t from = 0;
+    while (from < track.staging.size()) {
+      if (track.size % kChunkBytes == 0) {
+        track.chunks.push_back(std::make_unique<std::vector<std::uint8_t>>());
+        track.chunks.back()->reserve(kChunkBytes);
+      }
+      std::vector<std::uint8_t>& chunk = *track.chunks.back();
+      const std::size_t n = std::min(track.staging.size() - from, kChunkBytes - chunk.size());
+      chunk.insert(chunk.end(), track.staging.begin() + static_cast<std::ptrdiff_t>(from),
+                   track.staging.begin() + static_cast<std::ptrdiff_t>(from + n));
+      from += n;
+      track.size += n;
+    }
+    track.staging.clear();
+    for (Restart& r : track.stagedRestarts) {
+      if (!track.restarts.empty() && track.restarts.back().position == r.position) {
+        track.restarts.back() = std::move(r);
+      } else {
+        track.restarts.push_back(std::move(r));
+      }
+    }
+    track.stagedRestarts.clear();
   }
 }
 
@@ -249,7 +279,14 @@ void RunHistory::AddRestart(std::size_t panel, QImage image) {
 }
 
 void RunHistory::BeginRun() {
-  std::array<QImage, kFrameCount> shown = Pictures(Steps());
+  {
+    const std::lock_guard lock(mutex_);
+    Commit();
+  }
+  std::array<QImage, kFrameCount> shown;
+  for (std::size_t i = 0; i < kFrameCount; ++i) {
+    shown[i] = LatestPicture(i);
+  }
   const std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < kFrameCount; ++i) {
     tracks_[i] = Track{};
@@ -264,6 +301,7 @@ void RunHistory::BeginRun() {
 
 void RunHistory::EndStep(StepEntry entry) {
   const std::lock_guard lock(mutex_);
+  Commit();
   entries_.push_back(std::move(entry));
   shown_.push_back(shownNow_);
   if (entries_.size() % static_cast<std::size_t>(snapshotEvery_) != 0) {
@@ -350,10 +388,11 @@ std::array<QImage, kFrameCount> RunHistory::Pictures(int k) const {
   return pictures;
 }
 
-QImage RunHistory::LatestPicture(std::size_t panel) const {
+QImage RunHistory::LatestPicture(std::size_t panel) {
   std::optional<std::size_t> position;
   {
     const std::lock_guard lock(mutex_);
+    Commit();
     position = shownNow_[panel];
     if (!position) {
       return tracks_[panel].shownAtStart;

@@ -70,8 +70,8 @@ class RunHistory {
   // throws std::out_of_range otherwise.
   std::array<QImage, kFrameCount> Pictures(int k) const;
 
-  // Panel i's picture at its latest refresh so far.
-  QImage LatestPicture(std::size_t panel) const;
+  // Panel i's picture at its latest refresh so far; on the recording thread.
+  QImage LatestPicture(std::size_t panel);
 
   // Memory held: recorded calls, pictures (a picture shared by several copies once) and
   // entries, in bytes.
@@ -91,14 +91,22 @@ class RunHistory {
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> chunks;
     std::size_t size = 0;
     std::vector<Restart> restarts;
+    // What the recording thread has recorded since the last step ended, kept apart so that
+    // recording a call takes no lock; moved into the chunks when the step ends.
+    std::vector<std::uint8_t> staging;
+    std::vector<Restart> stagedRestarts;
     bool restartSinceSnapshot = false;
     QImage shownAtStart;
   };
   // For each panel, its recorded bytes up to its latest refresh (none: not refreshed yet).
   using Shown = std::array<std::optional<std::size_t>, kFrameCount>;
 
+  // On the recording thread, without a lock.
   void Append(std::size_t panel, const std::uint8_t* bytes, std::size_t count, bool refresh);
-  void AddRestart(std::size_t panel, QImage image);  // with mutex_ held
+  void StageRestart(std::size_t panel);
+  // With mutex_ held.
+  void Commit();
+  void AddRestart(std::size_t panel, QImage image);
   std::vector<std::uint8_t> Bytes(const Track& track, std::size_t from, std::size_t to) const;
   QImage Rebuild(std::size_t panel, std::size_t position) const;
 
@@ -108,6 +116,7 @@ class RunHistory {
 
   mutable std::mutex mutex_;
   std::array<Track, kFrameCount> tracks_;
+  // Recording thread only.
   Shown shownNow_{};
   std::vector<Shown> shown_;  // shown_[k]: at the end of step k; shown_[0]: at the start
   std::vector<StepEntry> entries_;
