@@ -57,7 +57,8 @@ const borne* StableSort(borne* data, borne* buffer, std::size_t n, Less less) {
 // bounds of interval j come at 2j (lower) and 2j + 1 (upper). Two sorts of n are cheaper than one
 // of 2n. bound(j, lower) reads a bound of interval j.
 template <typename Bound>
-void SweepBounds(interval& X, int p, std::size_t n, Bound bound, std::vector<borne>& scratch) {
+void SweepBounds(interval& X, int p, std::size_t n, Bound bound, std::vector<borne>& scratch,
+                 EqualBounds ties) {
   const bool merging = n > kRun;
   scratch.resize(merging ? 4 * n : 2 * n);  // with merge space behind both halves
   borne* lows = scratch.data();
@@ -88,10 +89,12 @@ void SweepBounds(interval& X, int p, std::size_t n, Bound bound, std::vector<bor
   std::size_t i = 0;
   std::size_t k = 0;
   while (i < n || k < n) {
-    // A lower bound goes first unless the upper bound is smaller, or equal and made earlier.
+    // A lower bound goes first unless the upper bound is smaller, or equal and made earlier
+    // (in order) or equal at all (touching intervals meet).
     const bool opening = k == n || (i < n && (less(sortedLows[i], sortedHighs[k]) ||
                                               (!less(sortedHighs[k], sortedLows[i]) &&
-                                               sortedLows[i].side <= sortedHighs[k].side)));
+                                               (ties == EqualBounds::kTouchingMeet ||
+                                                sortedLows[i].side <= sortedHighs[k].side))));
     if (opening) {
       const double value = sortedLows[i++].value;
       ++count;
@@ -123,7 +126,8 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
                          std::vector<borne>& scratch) {
   SweepBounds(
       X, p, list.size(),
-      [list](std::size_t j, bool lower) { return lower ? list[j].inf : list[j].sup; }, scratch);
+      [list](std::size_t j, bool lower) { return lower ? list[j].inf : list[j].sup; }, scratch,
+      EqualBounds::kInOrder);
 }
 
 void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list) {
@@ -131,12 +135,13 @@ void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list) 
   RelaxedIntersection(X, p, std::span<const interval>(list), scratch);
 }
 
-void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch) {
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch,
+                         EqualBounds ties) {
   for (int i = 1; i <= X.Size(); ++i) {
     SweepBounds(
         X[i], p, list.size(),
         [list, i](std::size_t j, bool lower) { return lower ? list[j][i].inf : list[j][i].sup; },
-        scratch);
+        scratch, ties);
   }
 }
 

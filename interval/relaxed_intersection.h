@@ -21,6 +21,12 @@ inline bool operator<(const borne& a, const borne& b) {
   return a.value < b.value;
 }
 
+// How bounds of equal value are swept: an upper bound listed before an equal lower bound closes
+// first (kInOrder, the estimator's reference behaviour), or every lower bound of a value opens
+// before any upper bound of that value closes (kTouchingMeet), so that closed intervals that only
+// touch count as overlapping at their common point, as an enclosure needs.
+enum class EqualBounds { kInOrder, kTouchingMeet };
+
 // Narrows X (non-empty) to the hull of its points covered by at least p of the listed intervals;
 // empty when no such point exists. Bornes of equal value keep their creation order (stable sort),
 // so an upper bound listed before an equal lower bound closes first. The emptiness flags of the
@@ -35,6 +41,7 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
 // the listed boxes.
 void RelaxedIntersection(box& X, int p, const std::vector<box>& list);
 // Same, reading the boxes in place and reusing a scratch vector between calls.
-void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch);
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch,
+                         EqualBounds ties = EqualBounds::kInOrder);
 
 }  // namespace ordavex

@@ -174,7 +174,10 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     Ci[4] = v;
   }
 
-  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), ws.bornes);
+  // Rigorous: the contracted boxes are closed sets, so two that only touch share their common
+  // point; the reference keeps its own order of equal bounds.
+  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), ws.bornes,
+                      R::kRigorous ? EqualBounds::kTouchingMeet : EqualBounds::kInOrder);
 }
 
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X) {

@@ -256,6 +256,47 @@ TEST(RelaxedIntersectionOfBoxes, HeapStoredBoxesAndLongerListedBoxes) {
   }
 }
 
+// Touching intervals: in order, [0, 1] closes before [1, 2] opens, so no point is covered twice;
+// when touching intervals meet, their common point 1 is.
+TEST(RelaxedIntersectionOfBoxes, TouchingBoxesMeetOnlyWhenAsked) {
+  const std::vector<box> list{Make({{0, 1}}), Make({{1, 2}})};
+  std::vector<borne> scratch;
+  box inOrder = Make({{0, 2}});
+  RelaxedIntersection(inOrder, 2, std::span<const box>(list), scratch, EqualBounds::kInOrder);
+  EXPECT_TRUE(IsEmpty(inOrder));
+  box meet = Make({{0, 2}});
+  RelaxedIntersection(meet, 2, std::span<const box>(list), scratch, EqualBounds::kTouchingMeet);
+  EXPECT_TRUE(HasBounds(meet[1], 1, 1));
+}
+
+// With touching intervals meeting, every point covered p times by the closed listed intervals,
+// tie points included, stays in the result: the sweep is an enclosure.
+TEST(RelaxedIntersectionOfBoxes, TouchingMeetEnclosesEveryPointCoveredPTimesTiesIncluded) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> bound(0, 12);
+  std::vector<borne> scratch;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % 25);
+    std::vector<box> list;
+    for (int k = 0; k < n; ++k) {
+      const int a = bound(rng);
+      const int b = bound(rng);
+      list.push_back(Make({interval(a, b)}));
+    }
+    const int p = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+    box X = Make({{0, 12}});
+    RelaxedIntersection(X, p, std::span<const box>(list), scratch, EqualBounds::kTouchingMeet);
+    for (double v = 0; v <= 12; v += 0.5) {
+      const auto covering = std::count_if(
+          list.begin(), list.end(), [v](const box& B) { return B[1].inf <= v && v <= B[1].sup; });
+      if (covering >= p) {
+        ASSERT_TRUE(!X[1].isEmpty && X[1].inf <= v && v <= X[1].sup)
+            << "trial " << trial << " at " << v;
+      }
+    }
+  }
+}
+
 TEST(RelaxedIntersectionOfBoxes, EmptyListEmptiesEveryComponent) {
   box X = Make({{0, 10}, {0, 10}});
   RelaxedIntersection(X, 0, std::vector<box>{});
