@@ -3,7 +3,8 @@
 # loop, 10 % outliers, the shipped settings) is run with --jobs 1 and --jobs N into fresh folders,
 # alternately, and the runs per second of each are printed with their ratio (the median of the
 # repetitions). The machine's load is printed before and after: on a shared machine the ratio
-# only means something when at least N cores are idle.
+# only means something when at least N cores are idle. As a yardstick it also times N independent
+# 1-job campaigns side by side: the ceiling the machine gives N processes that share nothing.
 #
 #   bench/campaign-throughput.sh [-j JOBS] [-r REPETITIONS] [-s SEEDS] [CLI]
 #     -j JOBS         jobs of the parallel campaign (default 8)
@@ -45,6 +46,20 @@ campaign() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
+# Wall seconds of $1 independent 1-job campaigns run side by side: what the machine gives that many
+# processes that share nothing, the ceiling of any parallel campaign here.
+side_by_side() {
+  local start end k
+  start=$(date +%s.%N)
+  for ((k = 0; k < $1; k++)); do
+    "$cli" campaign --steps 400 --seeds "$seeds" --out "s$k" --jobs 1 --no-plots >/dev/null 2>&1 &
+  done
+  wait
+  end=$(date +%s.%N)
+  for ((k = 0; k < $1; k++)); do rm -rf "s$k"; done
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 runs=$("$cli" campaign --steps 400 --seeds "$seeds" --out probe --jobs "$jobs" --no-plots 2>/dev/null |
@@ -53,15 +68,21 @@ rm -rf probe
 echo "machine: $(nproc) cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 one=()
 many=()
+apart=()
 for ((i = 0; i < repetitions; i++)); do
   one+=("$(campaign 1)")
   many+=("$(campaign "$jobs")")
+  apart+=("$(side_by_side "$jobs")")
 done
 t1=$(printf '%s\n' "${one[@]}" | median)
 tn=$(printf '%s\n' "${many[@]}" | median)
+ta=$(printf '%s\n' "${apart[@]}" | median)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v n="$runs" -v j="$jobs" -v t1="$t1" -v tn="$tn" -v a="${one[*]}" -v b="${many[*]}" 'BEGIN {
+awk -v n="$runs" -v j="$jobs" -v t1="$t1" -v tn="$tn" -v ta="$ta" -v a="${one[*]}" -v b="${many[*]}" \
+  -v c="${apart[*]}" 'BEGIN {
   printf "%d runs, 1 job:   %6.2f s  (%.2f runs/s)  [%s]\n", n, t1, n / t1, a
   printf "%d runs, %d jobs: %6.2f s  (%.2f runs/s)  [%s]\n", n, j, tn, n / tn, b
+  printf "%d independent 1-job campaigns side by side: %6.2f s  [%s]\n", j, ta, c
   printf "throughput with %d jobs: %.2f x that of 1 job\n", j, t1 / tn
+  printf "ceiling of the machine, %d processes sharing nothing: %.2f x\n", j, j * t1 / ta
 }'
