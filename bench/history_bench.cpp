@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSteps = 2000;
 
-class Memo final : public ReportSink {
- public:
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& t) override { text_ = t; }
-
- private:
-  std::string text_;
-};
-
 double PeakRssMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -85,7 +76,7 @@ struct RecordedRun {
 
   fs::path dir;
   fs::path previous;
-  Memo memo;
+  StringSink memo;
   std::array<std::unique_ptr<QtPanel>, kFrameCount> rasters;
   std::unique_ptr<RunHistory> history;
   std::unique_ptr<ScenarioApp> app;
@@ -144,7 +135,7 @@ void BM_PlainRun(benchmark::State& state) {
     rasters[i] = std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height);
     panels[i] = rasters[i].get();
   }
-  Memo memo;
+  StringSink memo;
   ScenarioApp app(panels, &memo);
   for (auto _ : state) {
     app.RunScenarioCommand(1);

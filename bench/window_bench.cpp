@@ -156,14 +156,6 @@ BENCHMARK(BM_ClickToLog)
     ->Iterations(3);
 
 // The report's destination as the headless runner keeps it.
-class StringSink final : public ReportSink {
- public:
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& text) override { text_ = text; }
-
- private:
-  std::string text_;
-};
 
 // The same replay headless, drawn ("Continuous"), as `ordavex-cli run 1` makes it.
 void BM_HeadlessDrawn(benchmark::State& state) {

@@ -36,15 +36,6 @@ std::string Exact(double v) {
   return std::string(buffer, result.ptr);
 }
 
-class StringSink final : public ReportSink {
- public:
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& text) override { text_ = text; }
-
- private:
-  std::string text_;
-};
-
 // The scenario argument names a shipped scenario by its number when it is all digits.
 bool IsScenarioNumber(const std::string& scenario) {
   return !scenario.empty() && scenario.find_first_not_of("0123456789") == std::string::npos;

@@ -99,15 +99,6 @@ std::string FirstRecords(const std::string& text, int records) {
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
-class StringSink final : public ordavex::ReportSink {
- public:
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& text) override { text_ = text; }
-
- private:
-  std::string text_;
-};
-
 void CheckEstimate(const ordavex::box& X) {
   using ordavex::fuzz::Check;
   if (ordavex::IsEmpty(X)) {
@@ -158,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     panels[i].SetClientSize(kPanelLayout[i].width, kPanelLayout[i].height);
     pointers[i] = &panels[i];
   }
-  StringSink memo;
+  ordavex::StringSink memo;
   // Its start-up read of "observer.txt" in the working directory is not part of the check.
   ScenarioApp app(pointers, &memo);
   app.outputDir = Dir().Path();

@@ -19,6 +19,16 @@ class ReportSink {
   virtual void Refresh() {}
 };
 
+// A report kept as a string: the memo of the headless runner, the benchmarks and the tests.
+class StringSink final : public ReportSink {
+ public:
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override { text_ = text; }
+
+ private:
+  std::string text_;
+};
+
 class Paver;
 
 inline constexpr int kFrameCount = 11;

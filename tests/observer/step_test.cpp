@@ -9,13 +9,6 @@ namespace {
 
 using namespace testing;
 
-class StringSink final : public ReportSink {
- public:
-  std::string Text() const override { return text; }
-  void SetText(const std::string& t) override { text = t; }
-  std::string text;
-};
-
 class StepTest : public ::testing::Test {
  protected:
   // One step of the straight-line vehicle at record k (position k dt).
@@ -35,7 +28,7 @@ TEST_F(StepTest, BeforeResetOnlyTheConfidenceFalls) {
   StepAt(obs, 1);
   EXPECT_EQ(obs.bk, bk * obs.alpha_bk);
   EXPECT_TRUE(obs.turnRateWindow.empty());
-  EXPECT_TRUE(memo.text.empty());
+  EXPECT_TRUE(memo.Text().empty());
 }
 
 TEST_F(StepTest, WindowsFillThenSlideAndEstimationStartsAtStepM) {
@@ -125,10 +118,10 @@ TEST_F(StepTest, ContradictoryHeadingEmptiesTheEstimateAndLaterStepsReturnAtOnce
   EXPECT_TRUE(outcome.paved);
   EXPECT_TRUE(IsEmpty(outcome.estimate));
   EXPECT_TRUE(IsEmpty(obs.stateBox));
-  const std::string report = memo.text;
+  const std::string report = memo.Text();
   const std::size_t window = obs.bearingWindow.size();
   EXPECT_FALSE(StepAt(obs, 3).paved);
-  EXPECT_EQ(memo.text, report);
+  EXPECT_EQ(memo.Text(), report);
   EXPECT_EQ(obs.bearingWindow.size(), window);
 }
 

@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
-#include <QXmlStreamReader>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +11,7 @@
 #include "run/figure_panel.h"
 #include "run/qt_panel.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/svg_elements.h"
 
 namespace {
 
@@ -21,35 +20,7 @@ using ordavex::FigurePanel;
 using ordavex::QtPanel;
 using ordavex::Repere;
 using ordavex::testing::ScratchDir;
-
-// Elements of an SVG file outside its <defs> (where Qt keeps the hatch patterns), by name; an
-// "error" entry when it does not parse as XML.
-std::map<std::string, int> Elements(const std::filesystem::path& file) {
-  QFile in(QString::fromStdString(file.string()));
-  std::map<std::string, int> counts;
-  if (!in.open(QIODevice::ReadOnly)) {
-    counts["error"] = 1;
-    return counts;
-  }
-  QXmlStreamReader xml(&in);
-  int defs = 0;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement()) {
-      if (xml.name() == QStringLiteral("defs")) {
-        ++defs;
-      } else if (defs == 0) {
-        ++counts[xml.name().toString().toStdString()];
-      }
-    } else if (xml.isEndElement() && xml.name() == QStringLiteral("defs")) {
-      --defs;
-    }
-  }
-  if (xml.hasError()) {
-    counts["error"] = 1;
-  }
-  return counts;
-}
+using ordavex::testing::SvgElements;
 
 ordavex::box Box(double x0, double x1, double y0, double y1) {
   ordavex::box b(2);
@@ -80,7 +51,8 @@ TEST_F(FigurePanelTest, SvgHoldsOneElementPerBoxLineAndEllipseAndParsesAsXml) {
 
   ASSERT_TRUE(figure_.SaveToFile((dir_.Path() / "figure.svg").string()));
 
-  const std::map<std::string, int> elements = Elements(dir_.Path() / "figure.svg");
+  const std::map<std::string, int> elements =
+      SvgElements(QString::fromStdString((dir_.Path() / "figure.svg").string()));
   const auto count = [&](const char* name) {
     const auto it = elements.find(name);
     return it == elements.end() ? 0 : it->second;

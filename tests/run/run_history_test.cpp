@@ -90,12 +90,7 @@ struct Rig {
     }
   }
 
-  class Memo final : public ReportSink {
-   public:
-    std::string Text() const override { return text; }
-    void SetText(const std::string& t) override { text = t; }
-    std::string text;
-  } memo;
+  StringSink memo;
   std::array<std::unique_ptr<QtPanel>, kFrameCount> rasters;
   std::array<std::unique_ptr<ShownPanel>, kFrameCount> shown;
   std::unique_ptr<RunHistory> history;
@@ -117,7 +112,7 @@ class RunHistoryTest : public ::testing::TestWithParam<bool> {
       EXPECT_TRUE(view[i] == truth[i]) << kPanelLayout[i].name << " differs at step " << k;
     }
     if (k > 0) {
-      EXPECT_EQ(recorded.history->Entry(k).memo, stopped.memo.text) << k;
+      EXPECT_EQ(recorded.history->Entry(k).memo, stopped.memo.Text()) << k;
       EXPECT_EQ(recorded.history->Entry(k).bk, stopped.app->obs.bk) << k;
     }
   }

@@ -2,11 +2,23 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
+
+#include "tests/support/allocation_limit.h"
 
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<std::size_t> limit{std::numeric_limits<std::size_t>::max()};
 }  // namespace
+
+void ordavex::testing::SetAllocationLimit(std::size_t bytes) {
+  limit.store(bytes, std::memory_order_relaxed);
+}
+
+void ordavex::testing::ClearAllocationLimit() {
+  limit.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+}
 
 long ordavex::testing::Allocations() {
   return allocations.load(std::memory_order_relaxed);
@@ -17,6 +29,9 @@ long ordavex::testing::Allocations() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
+  if (size > limit.load(std::memory_order_relaxed)) {
+    throw std::bad_alloc();
+  }
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) {
     return p;

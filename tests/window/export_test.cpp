@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
-#include <QXmlStreamReader>
 #include <map>
 #include <ostream>
 #include <string>
 
 #include "run/figure_panel.h"
+#include "tests/support/svg_elements.h"
 #include "tests/window/window_fixture.h"
 
 namespace {
@@ -19,36 +19,9 @@ using ordavex::DrawOp;
 using ordavex::FigureFormat;
 using ordavex::RunState;
 using ordavex::TForm1;
+using ordavex::testing::SvgElements;
 using ordavex::testing::WindowTest;
 using ::testing::IsEmpty;
-
-// Start elements outside <defs>, by name; "error" when the file is not well-formed XML.
-std::map<std::string, int> SvgElements(const QString& fileName) {
-  std::map<std::string, int> counts;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    counts["error"] = 1;
-    return counts;
-  }
-  QXmlStreamReader xml(&file);
-  int defs = 0;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement()) {
-      if (xml.name() == QStringLiteral("defs")) {
-        ++defs;
-      } else if (defs == 0) {
-        ++counts[xml.name().toString().toStdString()];
-      }
-    } else if (xml.isEndElement() && xml.name() == QStringLiteral("defs")) {
-      --defs;
-    }
-  }
-  if (xml.hasError()) {
-    counts["error"] = 1;
-  }
-  return counts;
-}
 
 int Count(const std::map<std::string, int>& counts, const char* name) {
   const auto it = counts.find(name);

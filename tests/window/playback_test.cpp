@@ -38,15 +38,6 @@ using ::testing::IsEmpty;
 
 namespace fs = std::filesystem;
 
-class StringSink final : public ordavex::ReportSink {
- public:
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& text) override { text_ = text; }
-
- private:
-  std::string text_;
-};
-
 // What a step record shows, to compare runs with.
 struct StepSummary {
   int k;
@@ -112,7 +103,7 @@ class PlaybackTest : public WindowTest {
                                                          ordavex::kPanelLayout[i].height));
       panels[i] = owned.back().get();
     }
-    StringSink memo;
+    ordavex::StringSink memo;
     ordavex::ScenarioApp app(panels, &memo);
     app.continuous = continuous;
     app.saveImages = saveImages;
