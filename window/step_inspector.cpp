@@ -25,7 +25,10 @@ QTableWidget* MakeTable(QWidget* parent, const QString& name, const QStringList&
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->setFocusPolicy(Qt::NoFocus);
+  // One line per row: a number too long for its column is elided and shown whole in its tooltip.
+  table->setWordWrap(false);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   // The inspector takes the height the reference area leaves it; the tables scroll.
   table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() * 3);
@@ -34,7 +37,9 @@ QTableWidget* MakeTable(QWidget* parent, const QString& name, const QStringList&
 
 void SetRow(QTableWidget* table, int row, const QStringList& cells) {
   for (int c = 0; c < cells.size(); ++c) {
-    table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    auto* item = new QTableWidgetItem(cells[c]);
+    item->setToolTip(cells[c]);
+    table->setItem(row, c, item);
   }
 }
 
@@ -98,7 +103,8 @@ void StepInspector::Show(const StepEntry& entry) {
   for (int i = 1; i <= 4; ++i) {
     if (f.estimated) {
       const interval& c = f.estimate[i];
-      SetRow(estimate_, i - 1, {names[i - 1], Number(c.inf), Number(c.sup), Number(Width(c))});
+      SetRow(estimate_, i - 1,
+             {names[i - 1], Number(c.inf), Number(c.sup), QString::number(Width(c), 'g', 6)});
     } else {
       SetRow(estimate_, i - 1, {names[i - 1], QString(), QString(), QString()});
     }
