@@ -1,14 +1,13 @@
 #include "observer/paving.h"
 
 #include <tbb/info.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
 
 #include "observer/observer.h"
+#include "observer/worker_team.h"
 
 namespace ordavex {
 
@@ -51,9 +50,7 @@ int ContractToFixedPoint(const observer& obs, double dt, const Landmark& landmar
 // most bisectionLimit is bisected by the task that contracted it, and its halves are contracted
 // at once. The calling thread draws the kept boxes afterwards, in queue order.
 struct Paver::Parallel {
-  explicit Parallel(int threads)
-      : arenas(static_cast<std::size_t>(threads) + 1),
-        workspaces(static_cast<std::size_t>(threads)) {}
+  explicit Parallel(int threads) : workspaces(static_cast<std::size_t>(threads)) {}
 
   // Nodes and workspaces are written by different threads at once: each on cache lines of its
   // own.
@@ -66,17 +63,8 @@ struct Paver::Parallel {
     int lower = -1;
   };
 
-  // An arena of the given concurrency, made at first use.
-  tbb::task_arena& Arena(int threads) {
-    std::unique_ptr<tbb::task_arena>& slot = arenas[static_cast<std::size_t>(threads)];
-    if (slot == nullptr) {
-      slot = std::make_unique<tbb::task_arena>(threads);
-    }
-    return *slot;
-  }
-
-  std::vector<std::unique_ptr<tbb::task_arena>> arenas;
-  // One contraction workspace per thread slot of an arena.
+  WorkerTeam team;
+  // One contraction workspace per thread slot of the team.
   struct alignas(128) Workspace {
     ContractWorkspace ws;
   };
@@ -133,14 +121,14 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
     double dt;
     Landmark landmark;
     long limit;
-    tbb::task_group group;
 
     static std::size_t At(int n) { return static_cast<std::size_t>(n); }
 
-    void Contract(int n) {
+    void operator()(int n, int slot) { Contract(n, slot); }
+
+    void Contract(int n, int slot) {
       Parallel::Node& node = P.nodes[At(n)];
-      ContractWorkspace& ws =
-          P.workspaces[static_cast<std::size_t>(tbb::this_task_arena::current_thread_index())].ws;
+      ContractWorkspace& ws = P.workspaces[static_cast<std::size_t>(slot)].ws;
       node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
       const long position = P.position[At(n)].load();
       if (!IsEmpty(node.b) &&
@@ -164,8 +152,8 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       }
       Bisect(parent.b, P.nodes[At(first)].b, P.nodes[At(first + 1)].b);
       parent.lower = first;
-      group.run([this, first] { Contract(first); });
-      group.run([this, first] { Contract(first + 1); });
+      P.team.Push(first);
+      P.team.Push(first + 1);
     }
 
     // Takes the decisions of the contracted nodes at the head of the queue, in queue order.
@@ -220,11 +208,8 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       ContractMeasurements<Rounding>(obs, ctx.dt, ctx.landmark, b, ws);
     }
   }
-  Job job{P, obs, ctx.dt, ctx.landmark, bisectionLimit, {}};
-  P.Arena(threads).execute([&job] {
-    job.group.run([&job] { job.Contract(0); });
-    job.group.wait();
-  });
+  Job job{P, obs, ctx.dt, ctx.landmark, bisectionLimit};
+  P.team.Run(threads, most, 0, job);
 
   counts_.contractions = P.contractions;
   counts_.bisections = P.counter;

@@ -47,7 +47,7 @@ TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {
   EXPECT_EQ(again[1].inf, first[1].inf);
 }
 
-TEST(Allocations, NoneInParallelPavingsAfterTheFirstButTheThreadLibrarysOwn) {
+TEST(Allocations, NoneInParallelPavingsAfterTheFirst) {
   observer obs(Settings(10, 2), 0.9);
   FillWindows(obs, 10);
   ScenarioContext ctx = Context();
@@ -55,15 +55,15 @@ TEST(Allocations, NoneInParallelPavingsAfterTheFirstButTheThreadLibrarysOwn) {
   const box first = paver.Pave(obs, ctx, StartBox(), 60);
   ASSERT_FALSE(IsEmpty(first));
 
-  // A worker thread's first task in the arena may allocate once inside the thread library;
-  // the paving itself (some 120 contractions each) allocates nothing.
+  // The first paving starts the workers and sizes their workspaces; after it, the pavings
+  // (some 120 contractions each) allocate nothing, on any thread.
   const box X0 = StartBox();
   const long before = Allocations();
   for (int i = 0; i < 20; ++i) {
     const box again = paver.Pave(obs, ctx, X0, 60);
     ASSERT_EQ(again[1].inf, first[1].inf);
   }
-  EXPECT_LE(Allocations() - before, paver.Threads());
+  EXPECT_EQ(Allocations() - before, 0);
 }
 
 }  // namespace
