@@ -966,10 +966,12 @@ void TForm1::UpdateStatus() {
   const RunRequest& shown =
       controller_->Active() || state != RunState::kIdle ? controller_->Request() : current_;
   const QString n = QString::number(shown.scenarioNumber);
-  outputLabel_->setText(
-      QStringLiteral(
-          "Settings %1 | outputs in %2: info.txt, scenario%3all50.bmp, scenario%3all.bmp")
-          .arg(QString::fromStdString(settingsFile_), QDir::currentPath(), n));
+  // The file names go to the tooltip, so that the folder stays in sight in a narrow window.
+  outputLabel_->setText(QStringLiteral("Settings %1 | outputs in %2")
+                            .arg(QString::fromStdString(settingsFile_), QDir::currentPath()));
+  outputLabel_->setToolTip(
+      QStringLiteral("Outputs in %1: info.txt, scenario%2all50.bmp, scenario%2all.bmp")
+          .arg(QDir::currentPath(), n));
 }
 
 void TForm1::UpdateActions() {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -67,7 +68,10 @@ TEST_F(FilesTest, ScenarioFromAnotherFolderReplaysLikeItsButtonIntoTheWorkingFol
   EXPECT_FALSE(fs::exists(scratch_.Path() / "elsewhere" / "info.txt"));
   const std::string status = form->StatusText().toStdString();
   EXPECT_THAT(status, HasSubstr("outputs in " + scratch_.Path().string()));
-  EXPECT_THAT(status, HasSubstr("scenario2all.bmp"));
+  // The bitmaps' names, with the N of the file's name, are in the tooltip.
+  const QLabel* outputs = form->findChild<QLabel*>(QStringLiteral("outputLabel"));
+  ASSERT_NE(outputs, nullptr);
+  EXPECT_THAT(outputs->toolTip().toStdString(), HasSubstr("scenario2all.bmp"));
   EXPECT_THAT(status, HasSubstr("elsewhere/data2.txt"));
 }
 
