@@ -306,7 +306,14 @@ int RunRunCommand(const RunOptions& options) {
                 100.0 * containing / withEstimate, sumWidthX / withEstimate,
                 sumWidthY / withEstimate);
   }
-  std::printf("; %.2f s (%d paving threads%s)\n", seconds, app.Threads(),
+  // The threads this budget keeps busy, of those the runner has.
+  const int used = app.PavingThreads();
+  std::string threads = std::to_string(used);
+  if (used != app.Threads()) {
+    threads += " of " + std::to_string(app.Threads());
+  }
+  threads += used == 1 ? " paving thread" : " paving threads";
+  std::printf("; %.2f s (%s%s)\n", seconds, threads.c_str(),
               options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "");
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {

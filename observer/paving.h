@@ -33,6 +33,9 @@ class Paver {
   Paver& operator=(const Paver&) = delete;
 
   int Threads() const { return threads_; }
+  // The threads a paving with this budget uses: at most Threads(), and no more than it can keep
+  // busy.
+  int ThreadsFor(int bisectionLimit) const;
 
   // Refines X0: contracts boxes to a fixed point (a step smaller than 0.1 stops it), bisects
   // them while the budget lasts (counter <= bisectionLimit), keeps (and on shown steps draws in
@@ -49,8 +52,6 @@ class Paver {
   template <class Rounding>
   box PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit,
                      int threads);
-  // The threads worth using for a paving with this budget.
-  int ThreadsFor(int bisectionLimit) const;
 
   int threads_ = 1;
   std::vector<box> queue_;

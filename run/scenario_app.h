@@ -43,6 +43,8 @@ class ScenarioApp {
   // depend on it.
   void SetThreads(int threads);
   int Threads() const { return paver_->Threads(); }
+  // The threads a paving of the current settings uses.
+  int PavingThreads() const { return paver_->ThreadsFor(obs.bisectionLimit); }
 
   // Empty when the settings file was read at construction; else the message.
   const std::string& StartupError() const { return startupError_; }

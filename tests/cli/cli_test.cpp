@@ -124,6 +124,20 @@ TEST_F(CliTest, RunWritesLogBitmapsTraceAndSummary) {
   }
 }
 
+TEST_F(CliTest, SummaryNamesThePavingThreadsTheBudgetKeepsBusy) {
+  // A budget of 2 bisections keeps at most 2 threads busy, whatever the runner has.
+  const struct {
+    const char* threads;
+    const char* said;
+  } cases[] = {
+      {"1", "(1 paving thread)"}, {"2", "(2 paving threads)"}, {"8", "(2 of 8 paving threads)"}};
+  for (const auto& c : cases) {
+    const Result r = Cli(dir, std::string("run 1 --no-draw --threads ") + c.threads);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.said)) << c.threads;
+  }
+}
+
 TEST_F(CliTest, NoDrawKeepsLogAndTraceAndWritesNoBitmap) {
   ASSERT_EQ(Cli(dir, "run 1 --trace drawn.csv --threads 1").exitCode, 0);
   const std::string log = ScratchDir::Read(dir.Path() / "info.txt");
