@@ -1,8 +1,10 @@
 #include "window/settings_dialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,7 +46,7 @@ int MessageLine(const std::string& message, const std::string& fileName) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(const QString& fileName, QWidget* parent)
+SettingsDialog::SettingsDialog(const QString& fileName, Arithmetic arithmetic, QWidget* parent)
     : QDialog(parent), fileName_(fileName) {
   setObjectName(QStringLiteral("settingsDialog"));
   setWindowTitle(QStringLiteral("Settings: %1").arg(QFileInfo(fileName).fileName()));
@@ -68,6 +70,17 @@ SettingsDialog::SettingsDialog(const QString& fileName, QWidget* parent)
     fields_.push_back(field);
   }
   layout->addLayout(form);
+  auto* window =
+      new QGroupBox(QStringLiteral("This window (remembered, not written to the file)"), this);
+  auto* windowForm = new QFormLayout(window);
+  arithmetic_ = new QComboBox(window);
+  arithmetic_->setObjectName(QStringLiteral("arithmetic"));
+  arithmetic_->addItem(QStringLiteral("Reference: rounded to nearest, the reproducible results"));
+  arithmetic_->addItem(
+      QStringLiteral("Rigorous: rounded outwards, an enclosure in floating point"));
+  arithmetic_->setCurrentIndex(arithmetic == Arithmetic::kRigorous ? 1 : 0);
+  windowForm->addRow(QStringLiteral("Arithmetic"), arithmetic_);
+  layout->addWidget(window);
   problem_ = new QLabel(this);
   problem_->setObjectName(QStringLiteral("problem"));
   problem_->setWordWrap(true);
@@ -80,6 +93,10 @@ SettingsDialog::SettingsDialog(const QString& fileName, QWidget* parent)
   connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::Save);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+}
+
+Arithmetic SettingsDialog::ChosenArithmetic() const {
+  return arithmetic_->currentIndex() == 1 ? Arithmetic::kRigorous : Arithmetic::kReference;
 }
 
 QString SettingsDialog::Problem() const {

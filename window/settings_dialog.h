@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "interval/rounding.h"
+
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -14,11 +17,14 @@ namespace ordavex {
 // loader names it. Save checks the values with the loader itself, on the file's text as it would
 // be written, so a bad value is refused with the loader's own message (file, line, what is
 // wrong) and its field is marked; a good one is written back with every comment line in place.
+// Beside the file's values it offers the window's own setting of the estimator's arithmetic,
+// which the window applies and remembers once Save has succeeded; it is not written to the file.
 class SettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  // Reads the file; a missing file starts with empty fields and is made by Save.
-  SettingsDialog(const QString& fileName, QWidget* parent = nullptr);
+  // Reads the file; a missing file starts with empty fields and is made by Save. `arithmetic` is
+  // the window's current choice.
+  SettingsDialog(const QString& fileName, Arithmetic arithmetic, QWidget* parent = nullptr);
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   QLineEdit* Field(int i) const { return fields_[static_cast<std::size_t>(i)]; }
@@ -26,6 +32,8 @@ class SettingsDialog : public QDialog {
   QString Problem() const;
   // The field the last refused Save marked; -1 when none.
   int MarkedField() const { return marked_; }
+  QComboBox* ArithmeticBox() const { return arithmetic_; }
+  Arithmetic ChosenArithmetic() const;
 
  public slots:
   // Checks and writes the file; closes the dialog when it was written. False when refused.
@@ -38,6 +46,7 @@ class SettingsDialog : public QDialog {
   std::string text_;
   std::vector<QLineEdit*> fields_;
   QLabel* problem_ = nullptr;
+  QComboBox* arithmetic_ = nullptr;
   int marked_ = -1;
 };
 

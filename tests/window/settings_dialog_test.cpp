@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -149,6 +151,36 @@ TEST_F(SettingsDialogTest, EditsTheSettingsFileTheWindowReads) {
   ASSERT_TRUE(dialog->Save());
   EXPECT_EQ(Read("other/mine.txt"), "4\n1\n0\n5\n-5\n25\n-10\n20\n-0.5\n0.5\n0.5\n3\n");
   EXPECT_EQ(Read("observer.txt"), kCommented);
+}
+
+TEST_F(SettingsDialogTest, ArithmeticIsTheWindowsChoiceAppliedOnSaveAndNotWrittenToTheFile) {
+  auto form = MakeForm();
+  auto* label = form->findChild<QLabel*>(QStringLiteral("arithmeticLabel"));
+  ASSERT_NE(label, nullptr);
+  // Cancel changes nothing.
+  SettingsDialog* dialog = form->EditSettings();
+  EXPECT_EQ(dialog->ChosenArithmetic(), ordavex::Arithmetic::kReference);
+  dialog->ArithmeticBox()->setCurrentIndex(1);
+  dialog->reject();
+  EXPECT_EQ(form->CurrentArithmetic(), ordavex::Arithmetic::kReference);
+  // A refused Save changes nothing either.
+  dialog = form->EditSettings();
+  dialog->ArithmeticBox()->setCurrentIndex(1);
+  dialog->Field(0)->setText("x");
+  EXPECT_FALSE(dialog->Save());
+  EXPECT_EQ(form->CurrentArithmetic(), ordavex::Arithmetic::kReference);
+  dialog->reject();
+  // A good Save applies it, the status bar names it, the next dialog starts from it, and the
+  // settings file is as before.
+  dialog = form->EditSettings();
+  dialog->ArithmeticBox()->setCurrentIndex(1);
+  ASSERT_TRUE(dialog->Save()) << dialog->Problem().toStdString();
+  EXPECT_EQ(form->CurrentArithmetic(), ordavex::Arithmetic::kRigorous);
+  EXPECT_EQ(label->text().toStdString(), "Rigorous arithmetic");
+  EXPECT_EQ(Read("observer.txt"), kCommented);
+  dialog = form->EditSettings();
+  EXPECT_EQ(dialog->ChosenArithmetic(), ordavex::Arithmetic::kRigorous);
+  dialog->reject();
 }
 
 }  // namespace
