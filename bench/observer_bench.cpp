@@ -182,13 +182,12 @@ BENCHMARK(BM_Pave)
 void Replay(benchmark::State& state, bool draw) {
   const int threads = static_cast<int>(state.range(0));
   Workspace workspace(0, 0, -1);
-  std::vector<std::unique_ptr<QtPanel>> owned;
+  // Undrawn, the replay gets no panels at all.
+  std::unique_ptr<LayoutRasters> rasters;
   std::array<Panel*, kFrameCount> panels{};
   if (draw) {
-    for (std::size_t i = 0; i < kFrameCount; ++i) {
-      owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
-      panels[i] = owned.back().get();
-    }
+    rasters = std::make_unique<LayoutRasters>();
+    panels = rasters->panels;
   }
   ScenarioApp app(panels, nullptr);
   app.SetThreads(threads);

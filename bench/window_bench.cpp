@@ -155,20 +155,13 @@ BENCHMARK(BM_ClickToLog)
     ->UseManualTime()
     ->Iterations(3);
 
-// The report's destination as the headless runner keeps it.
-
 // The same replay headless, drawn ("Continuous"), as `ordavex-cli run 1` makes it.
 void BM_HeadlessDrawn(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   Workspace workspace;
-  std::vector<std::unique_ptr<QtPanel>> owned;
-  std::array<Panel*, kFrameCount> panels{};
-  for (std::size_t i = 0; i < kFrameCount; ++i) {
-    owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
-    panels[i] = owned.back().get();
-  }
+  LayoutRasters rasters;
   StringSink memo;
-  ScenarioApp app(panels, &memo);
+  ScenarioApp app(rasters.panels, &memo);
   app.SetThreads(threads);
   for (auto _ : state) {
     app.RunScenarioCommand(1);

@@ -132,18 +132,16 @@ int RunRunCommand(const RunOptions& options) {
 
   FigureFormat format = FigureFormat::kBmp;
   ParseFigureFormat(options.imageFormat, format);
-  std::vector<std::unique_ptr<QtPanel>> owned;
   // PNG and SVG pictures are written by figure panels over the rasters; BMP by the rasters.
+  std::unique_ptr<LayoutRasters> rasters;
   std::vector<std::unique_ptr<FigurePanel>> figures;
   std::array<Panel*, kFrameCount> panels{};
   if (!options.noDraw) {
-    for (std::size_t i = 0; i < kFrameCount; ++i) {
-      owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
-      panels[i] = owned.back().get();
-      if (format != FigureFormat::kBmp) {
-        figures.push_back(std::make_unique<FigurePanel>(owned.back().get()));
-        panels[i] = figures.back().get();
-      }
+    rasters = std::make_unique<LayoutRasters>();
+    panels = rasters->panels;
+    for (std::size_t i = 0; format != FigureFormat::kBmp && i < kFrameCount; ++i) {
+      figures.push_back(std::make_unique<FigurePanel>(rasters->rasters[i].get()));
+      panels[i] = figures.back().get();
     }
   }
   StringSink memo;

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "run/layout.h"
+
 // Pixel rules of the panel. Shapes are rasterised here, exactly, so that every pixel is fixed by
 // these rules and not by a raster engine's sampling. The pixels are written straight into the
 // image: a pixel painted in colour c becomes the opaque c, as QPainter::fillRect with a solid
@@ -695,6 +697,13 @@ void QtPanel::Refresh() {
 
 bool QtPanel::SaveToFile(const std::string& fileName) {
   return image_.save(QString::fromStdString(fileName), "BMP");
+}
+
+LayoutRasters::LayoutRasters() {
+  for (std::size_t i = 0; i < kFrameCount; ++i) {
+    rasters[i] = std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height);
+    panels[i] = rasters[i].get();
+  }
 }
 
 }  // namespace ordavex

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "draw/panel.h"
+#include "observer/context.h"
 
 namespace ordavex {
 
@@ -138,5 +140,13 @@ class QtPanel final : public Panel {
 
 // 0x00BBGGRR to a Qt colour.
 QColor ToQColor(Colour c);
+
+// One raster panel per frame of the reference layout, at its client size, and the same panels as
+// the interface a replay draws into.
+struct LayoutRasters {
+  LayoutRasters();
+  std::array<std::unique_ptr<QtPanel>, kFrameCount> rasters;
+  std::array<Panel*, kFrameCount> panels{};
+};
 
 }  // namespace ordavex

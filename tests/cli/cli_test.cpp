@@ -21,6 +21,7 @@
 #include <QXmlStreamReader>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace ordavex {
@@ -34,15 +35,14 @@ using testing::StraightLineScenario;
 
 struct Result {
   int exitCode;
-  std::string out;
+  std::string out;  // the standard output, then the error stream
 };
 
 // Runs the runner in the scratch directory with the given arguments (no shell quoting needed
 // for the simple arguments used here).
 Result Cli(const ScratchDir& dir, const std::string& args) {
-  const std::string command = std::string(ORDAVEX_CLI) + " " + args + " > out.txt 2>&1";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ScratchDir::Read(dir.Path() / "out.txt")};
+  const testing::ProgramResult r = testing::RunProgram(dir, std::string(ORDAVEX_CLI) + " " + args);
+  return {r.exitCode, r.out + r.err};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -65,21 +65,16 @@ std::string ReplayAndHash(const GoldenCase& c) {
   dir.Write(scenario, ScratchDir::Read(data / scenario));
   dir.Write("observer.txt", ScratchDir::Read(data / "observer.txt"));
 
-  std::vector<std::unique_ptr<QtPanel>> owned;
-  std::array<Panel*, kFrameCount> panels{};
-  for (std::size_t i = 0; i < kFrameCount; ++i) {
-    owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
-    panels[i] = owned.back().get();
-  }
+  LayoutRasters rasters;
   StringSink memo;
-  ScenarioApp app(panels, &memo);
+  ScenarioApp app(rasters.panels, &memo);
   EXPECT_EQ(app.StartupError(), "");
   app.continuous = c.continuous;
   app.RunScenarioCommand(c.scenario);
 
   std::ostringstream sums;
   for (std::size_t i = 0; i < kFrameCount; ++i) {
-    sums << ImageSha256(owned[i]->Image()) << "  " << kPanelLayout[i].name << '\n';
+    sums << ImageSha256(rasters.rasters[i]->Image()) << "  " << kPanelLayout[i].name << '\n';
   }
   sums << Sha256(QByteArray::fromStdString(memo.Text())) << "  Memo1\n";
   return sums.str();

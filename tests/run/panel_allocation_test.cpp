@@ -78,13 +78,8 @@ TEST(DrawnReplayAllocation, NoneInTheStepsOnceTheWindowsAreFull) {
   const std::filesystem::path data = std::filesystem::path(ORDAVEX_SOURCE_DIR) / "data";
   dir.Write("data1.txt", ScratchDir::Read(data / "data1.txt"));
   dir.Write("observer.txt", ScratchDir::Read(data / "observer.txt"));
-  std::vector<std::unique_ptr<QtPanel>> owned;
-  std::array<Panel*, kFrameCount> panels{};
-  for (std::size_t i = 0; i < kFrameCount; ++i) {
-    owned.push_back(std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height));
-    panels[i] = owned.back().get();
-  }
-  ScenarioApp app(panels, nullptr);
+  LayoutRasters rasters;
+  ScenarioApp app(rasters.panels, nullptr);
   ASSERT_TRUE(app.StartupError().empty());
   app.SetThreads(1);
   // From twice the window on (the paving's lists have grown to their size by then) to step 150.

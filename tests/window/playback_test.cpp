@@ -96,15 +96,9 @@ class PlaybackTest : public WindowTest {
                                                      std::vector<StepSummary>* steps) {
     const std::map<std::string, std::string> before = Outputs();
     RemoveOutputs();
-    std::vector<std::unique_ptr<ordavex::QtPanel>> owned;
-    std::array<ordavex::Panel*, ordavex::kFrameCount> panels{};
-    for (std::size_t i = 0; i < ordavex::kFrameCount; ++i) {
-      owned.push_back(std::make_unique<ordavex::QtPanel>(ordavex::kPanelLayout[i].width,
-                                                         ordavex::kPanelLayout[i].height));
-      panels[i] = owned.back().get();
-    }
+    ordavex::LayoutRasters rasters;
     ordavex::StringSink memo;
-    ordavex::ScenarioApp app(panels, &memo);
+    ordavex::ScenarioApp app(rasters.panels, &memo);
     app.continuous = continuous;
     app.saveImages = saveImages;
     app.RunScenarioCommand(1, [&](int k, const ordavex::StepOutcome& outcome) {
