@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "generator/generator.h"
 #include "observer/contractor.h"
 #include "observer/paving.h"
 #include "run/layout.h"
@@ -25,13 +26,18 @@ constexpr int kCaptureStep = 300;
 // A scratch working folder with a shipped scenario and the shipped settings, m and q replaced.
 class Workspace {
  public:
-  Workspace(int m, int q, int bisectionLimit) {
+  // scenario: the text of "data1.txt"; empty for the shipped scenario 1.
+  Workspace(int m, int q, int bisectionLimit, const std::string& scenario = {}) {
     std::string pattern = (fs::temp_directory_path() / "ordavex-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("mkdtemp");
     path_ = pattern;
     const fs::path data = ORDAVEX_DATA_DIR;
-    fs::copy_file(data / "data1.txt", path_ / "data1.txt");
+    if (scenario.empty()) {
+      fs::copy_file(data / "data1.txt", path_ / "data1.txt");
+    } else {
+      std::ofstream(path_ / "data1.txt") << scenario;
+    }
     ObserverSettings s = ReadObserverSettings((data / "observer.txt").string());
     if (m > 0) {
       s.m = m;
@@ -240,6 +246,32 @@ BENCHMARK(BM_ReplayDrawn)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// A whole undrawn replay of a generated 300-step loop (5 % outlier bearings, seed 1) with a window
+// of m, q tolerated outliers and a budget, in this process: the paving's share of a replay
+// without the start of a process.
+void BM_ReplayLoop(benchmark::State& state) {
+  GeneratorOptions options;
+  options.steps = 300;
+  options.outlierRate = 0.05;
+  const Workspace workspace(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                            static_cast<int>(state.range(2)), GenerateScenario(options));
+  ScenarioApp app(std::array<Panel*, kFrameCount>{}, nullptr);
+  app.SetThreads(static_cast<int>(state.range(3)));
+  for (auto _ : state) {
+    app.RunScenarioCommand(1);
+  }
+  state.counters["threads"] = app.PavingThreads();
+}
+BENCHMARK(BM_ReplayLoop)
+    ->ArgNames({"m", "q", "limit", "threads"})
+    ->Args({16, 4, 40, 1})
+    ->Args({16, 4, 40, 8})
+    ->Args({16, 4, 200, 1})
+    ->Args({16, 4, 200, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

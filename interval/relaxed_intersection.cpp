@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 
 namespace ordavex {
 
@@ -56,12 +57,11 @@ const borne* StableSort(borne* data, borne* buffer, std::size_t n, Less less) {
 // sort of all 2n bornes would give: by value, and on equal values by creation order, in which the
 // bounds of interval j come at 2j (lower) and 2j + 1 (upper). Two sorts of n are cheaper than one
 // of 2n. bound(j, lower) reads a bound of interval j.
+// scratch holds at least RelaxedIntersectionScratch(n) bornes.
 template <typename Bound>
-void SweepBounds(interval& X, int p, std::size_t n, Bound bound, std::vector<borne>& scratch,
-                 EqualBounds ties) {
+void SweepBounds(interval& X, int p, std::size_t n, Bound bound, borne* scratch, EqualBounds ties) {
   const bool merging = n > kRun;
-  scratch.resize(merging ? 4 * n : 2 * n);  // with merge space behind both halves
-  borne* lows = scratch.data();
+  borne* lows = scratch;
   borne* highs = lows + n;
   bool hasNan = false;
   for (std::size_t j = 0; j < n; ++j) {
@@ -122,12 +122,17 @@ void SweepBounds(interval& X, int p, std::size_t n, Bound bound, std::vector<bor
 
 }  // namespace
 
+std::size_t RelaxedIntersectionScratch(std::size_t n) {
+  return n > kRun ? 4 * n : 2 * n;  // with merge space behind both halves
+}
+
 void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
                          std::vector<borne>& scratch) {
+  scratch.resize(RelaxedIntersectionScratch(list.size()));
   SweepBounds(
       X, p, list.size(),
-      [list](std::size_t j, bool lower) { return lower ? list[j].inf : list[j].sup; }, scratch,
-      EqualBounds::kInOrder);
+      [list](std::size_t j, bool lower) { return lower ? list[j].inf : list[j].sup; },
+      scratch.data(), EqualBounds::kInOrder);
 }
 
 void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list) {
@@ -135,19 +140,27 @@ void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list) 
   RelaxedIntersection(X, p, std::span<const interval>(list), scratch);
 }
 
-void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch,
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::span<borne> scratch,
                          EqualBounds ties) {
+  if (scratch.size() < RelaxedIntersectionScratch(list.size())) {
+    throw std::invalid_argument("RelaxedIntersection: scratch too small for the listed boxes");
+  }
   for (int i = 1; i <= X.Size(); ++i) {
     SweepBounds(
         X[i], p, list.size(),
         [list, i](std::size_t j, bool lower) { return lower ? list[j][i].inf : list[j][i].sup; },
-        scratch, ties);
+        scratch.data(), ties);
   }
+}
+
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch,
+                         EqualBounds ties) {
+  scratch.resize(RelaxedIntersectionScratch(list.size()));
+  RelaxedIntersection(X, p, list, std::span<borne>(scratch), ties);
 }
 
 void RelaxedIntersection(box& X, int p, const std::vector<box>& list) {
   std::vector<borne> scratch;
-  scratch.reserve(list.size() > kRun ? list.size() * 4 : list.size() * 2);
   RelaxedIntersection(X, p, std::span<const box>(list), scratch);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,12 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
 void RelaxedIntersection(box& X, int p, const std::vector<box>& list);
 // Same, reading the boxes in place and reusing a scratch vector between calls.
 void RelaxedIntersection(box& X, int p, std::span<const box> list, std::vector<borne>& scratch,
+                         EqualBounds ties = EqualBounds::kInOrder);
+// The bornes the scratch of the next form needs for n listed boxes.
+std::size_t RelaxedIntersectionScratch(std::size_t n);
+// Same, with a scratch of at least RelaxedIntersectionScratch(list.size()) bornes that the caller
+// owns, such as one on cache lines of its own.
+void RelaxedIntersection(box& X, int p, std::span<const box> list, std::span<borne> scratch,
                          EqualBounds ties = EqualBounds::kInOrder);
 
 }  // namespace ordavex

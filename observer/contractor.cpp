@@ -34,9 +34,13 @@ namespace {
 // bit: the result is the same by construction.
 template <class R>
 const ContractWorkspace::Trig& CachedTrig(ContractWorkspace::Trig& entry, const interval& angle,
-                                          double dt, ContractWorkspace& ws) {
+                                          double dt, ContractWorkspace& ws,
+                                          const ContractWorkspace::Trig* other = nullptr) {
   if (SameBits(entry.heading, angle)) {
     ++ws.trigHits;
+  } else if (other != nullptr && SameBits(other->heading, angle)) {
+    ++ws.trigHits;
+    entry = *other;
   } else {
     ++ws.trigMisses;
     entry.heading = angle;
@@ -110,7 +114,7 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
   const double* U1 = obs.turnRateWindow.data();
   const double* U2 = obs.accelerationWindow.data();
   const interval* Y = obs.bearingWindow.data();
-  std::vector<box>& B = ws.B;
+  auto& B = ws.B;
   ws.dtU1.resize(n);
   ws.dtU2.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -156,8 +160,11 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
         }
         break;
       }
+      // Most headings of the forward propagations are the backward propagation's heading at the
+      // same step, which this call has just computed.
       const ContractWorkspace::Trig& trig =
-          CachedTrig<R>(ws.trig[static_cast<std::size_t>(j)], th, dt, ws);
+          CachedTrig<R>(ws.trig[static_cast<std::size_t>(j)], th, dt, ws,
+                        &ws.backwardTrig[static_cast<std::size_t>(j)]);
       const auto at = static_cast<std::size_t>(j);
       const ForwardState step =
           ForwardStepOfProducts<R>(x, y, th, v, trig.dtCos, trig.dtSin, ws.dtU1[at], ws.dtU2[at]);
@@ -176,7 +183,8 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
 
   // Rigorous: the contracted boxes are closed sets, so two that only touch share their common
   // point; the reference keeps its own order of equal bounds.
-  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), ws.bornes,
+  ws.bornes.resize(RelaxedIntersectionScratch(n));
+  RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), std::span<borne>(ws.bornes),
                       R::kRigorous ? EqualBounds::kTouchingMeet : EqualBounds::kInOrder);
 }
 

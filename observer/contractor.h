@@ -7,6 +7,7 @@
 #include "interval/interval.h"
 #include "interval/relaxed_intersection.h"
 #include "interval/rounding.h"
+#include "observer/cache_lines.h"
 
 namespace ordavex {
 
@@ -69,7 +70,8 @@ void ContractBearing(interval& x, interval& y, interval& th, interval& b, const 
 void ContractBearing(interval& x, interval& y, interval& th, interval& b, const Landmark& landmark);
 
 // Working arrays of one contraction, reused between calls so that a run under way allocates
-// nothing.
+// nothing. The threads of a parallel paving write workspaces of their own at the same time, so
+// the arrays are on cache lines of their own.
 struct ContractWorkspace {
   // Cos and Sin of the last heading seen at each forward step of the window: the forward
   // propagations of successive measurements often carry the same heading interval, bit for bit.
@@ -81,24 +83,24 @@ struct ContractWorkspace {
     interval dtCos;
     interval dtSin;
   };
-  std::vector<box> B;
-  std::vector<box> C;
-  std::vector<Trig> trig;
+  CacheLineVector<box> B;
+  CacheLineVector<box> C;
+  CacheLineVector<Trig> trig;
   // The same for the headings of the backward propagation, and for the angles b + θ of the
   // bearing contractions, at each step of the window.
-  std::vector<Trig> backwardTrig;
-  std::vector<Trig> bearingTrig;
+  CacheLineVector<Trig> backwardTrig;
+  CacheLineVector<Trig> bearingTrig;
   // Whether the cached values were computed with the rigorous policy; a contraction with the
   // other policy starts with an empty cache.
   bool trigRigorous = false;
   // The time step the cached products were made with.
   double trigDt = 0.0;
   // [dt u1] and [dt u2] of each step of the window, made at every call.
-  std::vector<interval> dtU1;
-  std::vector<interval> dtU2;
+  CacheLineVector<interval> dtU1;
+  CacheLineVector<interval> dtU2;
   long trigHits = 0;
   long trigMisses = 0;
-  std::vector<borne> bornes;
+  CacheLineVector<borne> bornes;
 };
 
 // Contracts X (dimension 4) with the observer's window of m bearings, keeping what at least

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,32 @@ TEST(RelaxedIntersectionOfBoxes, HeapStoredBoxesAndLongerListedBoxes) {
   for (int i = 1; i <= 6; ++i) {
     // Every listed component holds [i/2 + 1.1, i/2 + 2].
     EXPECT_TRUE(HasBounds(X[i], i * 0.5 + 11 * 0.1, i * 0.5 + 2)) << i;
+  }
+}
+
+// The caller-owned scratch gives the vector form's result bit for bit, short lists (sorted by
+// insertion only) and long ones (merged) alike, and a scratch too small is refused.
+TEST(RelaxedIntersectionOfBoxes, CallerOwnedScratchMatchesTheVectorForm) {
+  for (int n : {3, 16, 17, 40}) {
+    std::vector<box> list;
+    for (int k = 0; k < n; ++k) {
+      const double shift = (k * 7 % 11) * 0.3;
+      list.push_back(Make({{shift, shift + 2.5}, {-shift, 1 - shift * 0.5}}));
+    }
+    std::vector<borne> scratch(RelaxedIntersectionScratch(list.size()));
+    for (int p : {1, n / 2 + 1, n}) {
+      box viaVector = Make({{-10, 10}, {-10, 10}});
+      RelaxedIntersection(viaVector, p, list);
+      box viaSpan = Make({{-10, 10}, {-10, 10}});
+      RelaxedIntersection(viaSpan, p, std::span<const box>(list), std::span<borne>(scratch));
+      for (int i = 1; i <= 2; ++i) {
+        EXPECT_TRUE(SameInterval(viaSpan[i], viaVector[i])) << n << " boxes, p " << p;
+      }
+    }
+    box X = Make({{-10, 10}, {-10, 10}});
+    std::vector<borne> tooSmall(RelaxedIntersectionScratch(list.size()) - 1);
+    EXPECT_THROW(RelaxedIntersection(X, 1, std::span<const box>(list), std::span<borne>(tooSmall)),
+                 std::invalid_argument);
   }
 }
 

@@ -1,6 +1,10 @@
 // Once a run is under way, contractions and pavings must not allocate.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "observer/cache_lines.h"
 #include "observer/contractor.h"
 #include "observer/paving.h"
 #include "tests/observer/estimator_fixture.h"
@@ -30,6 +34,38 @@ TEST(Allocations, NoneInRepeatedContractionsOnceTheWorkspaceIsSized) {
     PredictBackward(x1, y1, th1, v1, x, y, th, Y[4], 0.1, 0.2, kDt);
   }
   EXPECT_EQ(Allocations() - before, 0);
+}
+
+// The arrays of the paving's workspaces: each on whole cache-line spans of its own, however long,
+// and counted like any other allocation.
+TEST(Allocations, CacheLineVectorsShareNoLineAndAreCounted) {
+  const long before = Allocations();
+  std::vector<CacheLineVector<interval>> arrays;
+  std::vector<std::vector<char>> between;
+  arrays.reserve(6);
+  for (std::size_t n : {1, 5, 6, 11, 16, 33}) {
+    arrays.emplace_back(n);
+    between.emplace_back(n * 3, 'x');  // ordinary blocks in between, as other code makes them
+  }
+  EXPECT_GE(Allocations() - before, 13);  // the list, 6 arrays and 6 ordinary blocks
+  for (std::size_t a = 0; a < arrays.size(); ++a) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(arrays[a].data());
+    const auto end = begin + arrays[a].size() * sizeof(interval);
+    EXPECT_EQ(begin % kCacheLineSpan, 0U) << a;
+    for (std::size_t b = 0; b < arrays.size(); ++b) {
+      const auto other = reinterpret_cast<std::uintptr_t>(arrays[b].data());
+      if (b != a && other > begin) {
+        // The next array starts beyond the span that holds this one's last byte.
+        EXPECT_GE(other, (end + kCacheLineSpan - 1) / kCacheLineSpan * kCacheLineSpan) << a;
+      }
+    }
+    for (const std::vector<char>& block : between) {
+      const auto start = reinterpret_cast<std::uintptr_t>(block.data());
+      EXPECT_FALSE(start >= begin &&
+                   start < (end + kCacheLineSpan - 1) / kCacheLineSpan * kCacheLineSpan)
+          << "an ordinary block inside the spans of array " << a;
+    }
+  }
 }
 
 TEST(Allocations, NoneInASequentialPavingAfterTheFirst) {

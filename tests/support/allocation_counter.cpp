@@ -53,3 +53,36 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
+
+// Over-aligned types and the cache-line allocator come here.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (size > limit.load(std::memory_order_relaxed)) {
+    throw std::bad_alloc();
+  }
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(alignment);
+  if (size > std::numeric_limits<std::size_t>::max() - align) {
+    throw std::bad_alloc();
+  }
+  // aligned_alloc wants a multiple of the alignment.
+  const std::size_t rounded = (size == 0 ? 1 : size) + align - 1;
+  if (void* p = std::aligned_alloc(align, rounded / align * align)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return operator new(size, alignment);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
