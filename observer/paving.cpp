@@ -54,38 +54,40 @@ struct Paver::Parallel {
 
   // Nodes and workspaces are written by different threads at once: each on cache lines of its
   // own.
-  struct alignas(128) Node {
+  struct alignas(kCacheLineSpan) Node {
     box b;
     int calls = 0;
     // Index in the complete binary tree of halves, capped at bisectionLimit + 1.
     long treeIndex = 0;
     // Node of the lower half (the upper one follows it), or -1 while the node is not bisected.
     int lower = -1;
+    std::atomic<bool> contracted{false};
+    // Queue position, -1 until the scanner has placed the node.
+    std::atomic<long> position{-1};
   };
 
   WorkerTeam team;
   // One contraction workspace per thread slot of the team.
-  struct alignas(128) Workspace {
+  struct alignas(kCacheLineSpan) Workspace {
     ContractWorkspace ws;
   };
   std::vector<Workspace> workspaces;
 
-  // The state of one paving; the arrays keep their size between pavings.
-  std::vector<Node> nodes;
-  std::unique_ptr<std::atomic<bool>[]> contracted;
-  // Queue position of each node, -1 until the scanner has placed it.
-  std::unique_ptr<std::atomic<long>[]> position;
-  // Non-empty boxes decided minus the head: only ever decreases, so a stale value still bounds.
-  std::atomic<long> slack{0};
+  // The state of one paving; the node array keeps its size between pavings.
+  std::unique_ptr<Node[]> nodes;
   std::size_t capacity = 0;
-  std::atomic<int> nodeCount{0};
+  // Written by the tasks while a paving runs, each on a line of its own so that the read-mostly
+  // members above stay in every thread's cache.
+  alignas(kCacheLineSpan) std::atomic<int> nodeCount{0};
+  // Non-empty boxes decided minus the head: only ever decreases, so a stale value still bounds.
+  alignas(kCacheLineSpan) std::atomic<long> slack{0};
+  alignas(kCacheLineSpan) std::atomic<bool> scanning{false};
   // Written by the scanner only.
-  std::vector<int> order;  // the node at each queue position
-  std::size_t head = 0;    // the first queue position not yet decided
+  alignas(kCacheLineSpan) std::vector<int> order;  // the node at each queue position
+  std::size_t head = 0;                            // the first queue position not yet decided
   int counter = 0;
   int contractions = 0;
   std::vector<int> keptNodes;
-  std::atomic<bool> scanning{false};
 };
 
 template <class Rounding>
@@ -94,9 +96,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
   Parallel& P = *parallel_;
   const auto most = 1 + 2 * static_cast<std::size_t>(bisectionLimit) + 2;
   if (P.capacity < most) {
-    P.nodes.resize(most);
-    P.contracted = std::make_unique<std::atomic<bool>[]>(most);
-    P.position = std::make_unique<std::atomic<long>[]>(most);
+    P.nodes = std::make_unique<Parallel::Node[]>(most);
     P.capacity = most;
     P.order.reserve(most);
     P.keptNodes.reserve(most);
@@ -110,8 +110,8 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
   P.nodes[0].b = X0;
   P.nodes[0].treeIndex = 0;
   P.nodes[0].lower = -1;
-  P.contracted[0].store(false);
-  P.position[0].store(0);
+  P.nodes[0].contracted.store(false);
+  P.nodes[0].position.store(0);
   P.slack.store(0);
   P.order.push_back(0);
   // The tasks and the scanner, with what they share.
@@ -130,12 +130,12 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       Parallel::Node& node = P.nodes[At(n)];
       ContractWorkspace& ws = P.workspaces[static_cast<std::size_t>(slot)].ws;
       node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
-      const long position = P.position[At(n)].load();
+      const long position = node.position.load();
       if (!IsEmpty(node.b) &&
           (node.treeIndex <= limit || (position >= 0 && position + P.slack.load() <= limit))) {
         Split(n);
       }
-      P.contracted[At(n)].store(true);
+      node.contracted.store(true);
       Scan();
     }
 
@@ -147,8 +147,8 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
         Parallel::Node& child = P.nodes[At(first + half)];
         child.treeIndex = std::min(2 * parent.treeIndex + 1 + half, limit + 1);
         child.lower = -1;
-        P.contracted[At(first + half)].store(false);
-        P.position[At(first + half)].store(-1);
+        child.contracted.store(false);
+        child.position.store(-1);
       }
       Bisect(parent.b, P.nodes[At(first)].b, P.nodes[At(first + 1)].b);
       parent.lower = first;
@@ -165,7 +165,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
         int waiting = -1;
         while (P.head < P.order.size()) {
           const int n = P.order[P.head];
-          if (!P.contracted[At(n)].load()) {
+          if (!P.nodes[At(n)].contracted.load()) {
             waiting = n;
             break;
           }
@@ -180,9 +180,9 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
               Split(n);
             }
             ++P.counter;
-            P.position[At(node.lower)].store(static_cast<long>(P.order.size()));
+            P.nodes[At(node.lower)].position.store(static_cast<long>(P.order.size()));
             P.order.push_back(node.lower);
-            P.position[At(node.lower + 1)].store(static_cast<long>(P.order.size()));
+            P.nodes[At(node.lower + 1)].position.store(static_cast<long>(P.order.size()));
             P.order.push_back(node.lower + 1);
             continue;
           }
@@ -193,7 +193,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
         P.scanning.store(false);
         // The node waited for may have been contracted while the flag was still held, its
         // thread then leaving the scan to this one.
-        if (waiting < 0 || !P.contracted[At(waiting)].load()) {
+        if (waiting < 0 || !P.nodes[At(waiting)].contracted.load()) {
           return;
         }
       }
