@@ -126,21 +126,29 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
 
     void operator()(int n, int slot) { Contract(n, slot); }
 
+    // Contracts node n, and then, while the node it contracted was bisected, the lower half of
+    // it: the thread's caches still hold what the halves share with their parent (most of the
+    // headings), and the half needs no trip through the queue. The upper half is queued.
     void Contract(int n, int slot) {
-      Parallel::Node& node = P.nodes[At(n)];
       ContractWorkspace& ws = P.workspaces[static_cast<std::size_t>(slot)].ws;
-      node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
-      const long position = node.position.load();
-      if (!IsEmpty(node.b) &&
-          (node.treeIndex <= limit || (position >= 0 && position + P.slack.load() <= limit))) {
-        Split(n);
+      while (n >= 0) {
+        Parallel::Node& node = P.nodes[At(n)];
+        node.calls = ContractToFixedPoint<Rounding>(obs, dt, landmark, node.b, ws);
+        const long position = node.position.load();
+        int next = -1;
+        if (!IsEmpty(node.b) &&
+            (node.treeIndex <= limit || (position >= 0 && position + P.slack.load() <= limit))) {
+          next = Split(n, true);
+        }
+        node.contracted.store(true);
+        Scan();
+        n = next;
       }
-      node.contracted.store(true);
-      Scan();
     }
 
-    // Splits node n into two fresh nodes and starts their contraction.
-    void Split(int n) {
+    // Splits node n into two fresh nodes and queues their contraction, or only the upper one's
+    // when the caller keeps the lower one. Returns the lower one.
+    int Split(int n, bool keepLower = false) {
       Parallel::Node& parent = P.nodes[At(n)];
       const int first = P.nodeCount.fetch_add(2);
       for (int half = 0; half < 2; ++half) {
@@ -152,8 +160,11 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       }
       Bisect(parent.b, P.nodes[At(first)].b, P.nodes[At(first + 1)].b);
       parent.lower = first;
-      P.team.Push(first);
+      if (!keepLower) {
+        P.team.Push(first);
+      }
       P.team.Push(first + 1);
+      return first;
     }
 
     // Takes the decisions of the contracted nodes at the head of the queue, in queue order.
