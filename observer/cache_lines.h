@@ -28,8 +28,9 @@ struct CacheLineAllocator {
     }
     return static_cast<T*>(::operator new (Bytes(n), std::align_val_t{kCacheLineSpan}));
   }
-  void deallocate(T* p, std::size_t n) noexcept {
-    ::operator delete (p, Bytes(n), std::align_val_t{kCacheLineSpan});
+  // The unsized form: clang declares the sized aligned one only with -fsized-deallocation.
+  void deallocate(T* p, std::size_t) noexcept {
+    ::operator delete (p, std::align_val_t{kCacheLineSpan});
   }
 
   friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator&) { return true; }
