@@ -4,18 +4,18 @@
 // included.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 #include "generator/generator.h"
 #include "run/layout.h"
+#include "run/qt_panel.h"
 #include "run/run_history.h"
 #include "run/scenario_app.h"
+#include "tests/support/scratch_dir.h"
 
 namespace ordavex {
 namespace {
@@ -34,11 +34,7 @@ double PeakRssMegabytes() {
 // scenario 1's kind, with the shipped settings.
 struct RecordedRun {
   explicit RecordedRun(int snapshotEvery) {
-    std::string pattern = (fs::temp_directory_path() / "ordavex-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp");
-    }
-    dir = pattern;
+    const fs::path& dir = scratch.Path();
     GeneratorOptions options;
     options.shape = "loop";
     options.steps = kSteps;
@@ -46,17 +42,12 @@ struct RecordedRun {
     options.output = (dir / "data1.txt").string();
     WriteScenarioFile(options.output, GenerateScenario(options));
     fs::copy_file(fs::path(ORDAVEX_DATA_DIR) / "observer.txt", dir / "observer.txt");
-    previous = fs::current_path();
-    fs::current_path(dir);
 
     std::array<QtPanel*, kFrameCount> rasterPointers{};
-    std::array<Panel*, kFrameCount> front{};
     for (std::size_t i = 0; i < kFrameCount; ++i) {
-      rasters[i] = std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height);
-      rasterPointers[i] = rasters[i].get();
-      front[i] = rasters[i].get();
+      rasterPointers[i] = rasters.rasters[i].get();
     }
-    history = std::make_unique<RunHistory>(rasterPointers, front, snapshotEvery);
+    history = std::make_unique<RunHistory>(rasterPointers, rasters.panels, snapshotEvery);
     app = std::make_unique<ScenarioApp>(history->Panels(), &memo);
     const double rssBefore = PeakRssMegabytes();
     const auto started = std::chrono::steady_clock::now();
@@ -68,16 +59,10 @@ struct RecordedRun {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     rssGrowth = PeakRssMegabytes() - rssBefore;
   }
-  ~RecordedRun() {
-    std::error_code ec;
-    fs::current_path(previous, ec);
-    fs::remove_all(dir, ec);
-  }
-
-  fs::path dir;
-  fs::path previous;
+  // First, so that it is the working folder before anything runs and is removed last.
+  testing::ScratchDir scratch;
   StringSink memo;
-  std::array<std::unique_ptr<QtPanel>, kFrameCount> rasters;
+  LayoutRasters rasters;
   std::unique_ptr<RunHistory> history;
   std::unique_ptr<ScenarioApp> app;
   double rssGrowth = 0.0;
@@ -128,15 +113,10 @@ void BM_JumpSweep(benchmark::State& state) {
 void BM_PlainRun(benchmark::State& state) {
   RecordedRun& recorded = Recorded(RunHistory::kDefaultSnapshotEvery);
   const fs::path previous = fs::current_path();
-  fs::current_path(recorded.dir);
-  std::array<std::unique_ptr<QtPanel>, kFrameCount> rasters;
-  std::array<Panel*, kFrameCount> panels{};
-  for (std::size_t i = 0; i < kFrameCount; ++i) {
-    rasters[i] = std::make_unique<QtPanel>(kPanelLayout[i].width, kPanelLayout[i].height);
-    panels[i] = rasters[i].get();
-  }
+  fs::current_path(recorded.scratch.Path());
+  LayoutRasters rasters;
   StringSink memo;
-  ScenarioApp app(panels, &memo);
+  ScenarioApp app(rasters.panels, &memo);
   for (auto _ : state) {
     app.RunScenarioCommand(1);
   }

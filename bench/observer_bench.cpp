@@ -1,7 +1,6 @@
 // Costs of the estimator on a realistic state: the window and state box of a shipped scenario at
 // a step well into the run, and whole replays.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "run/qt_panel.h"
 #include "run/scenario_app.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/scratch_dir.h"
 
 namespace ordavex {
 namespace {
@@ -28,15 +28,12 @@ class Workspace {
  public:
   // scenario: the text of "data1.txt"; empty for the shipped scenario 1.
   Workspace(int m, int q, int bisectionLimit, const std::string& scenario = {}) {
-    std::string pattern = (fs::temp_directory_path() / "ordavex-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp");
-    path_ = pattern;
+    const fs::path& dir = scratch_.Path();
     const fs::path data = ORDAVEX_DATA_DIR;
     if (scenario.empty()) {
-      fs::copy_file(data / "data1.txt", path_ / "data1.txt");
+      fs::copy_file(data / "data1.txt", dir / "data1.txt");
     } else {
-      std::ofstream(path_ / "data1.txt") << scenario;
+      std::ofstream(dir / "data1.txt") << scenario;
     }
     ObserverSettings s = ReadObserverSettings((data / "observer.txt").string());
     if (m > 0) {
@@ -45,23 +42,15 @@ class Workspace {
     }
     if (bisectionLimit >= 0)
       s.bisectionLimit = bisectionLimit;
-    std::ofstream out(path_ / "observer.txt");
+    std::ofstream out(dir / "observer.txt");
     out.precision(17);
     out << s.m << '\n' << s.q << '\n' << s.reserved << '\n' << s.bisectionLimit << '\n';
     for (double b : s.initialBounds)
       out << b << '\n';
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~Workspace() {
-    std::error_code ec;
-    fs::current_path(previous_, ec);
-    fs::remove_all(path_, ec);
   }
 
  private:
-  fs::path path_;
-  fs::path previous_;
+  testing::ScratchDir scratch_;
 };
 
 struct StopReplay {};

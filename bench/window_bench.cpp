@@ -5,7 +5,6 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +25,7 @@
 #include "run/qt_panel.h"
 #include "run/run_controller.h"
 #include "run/scenario_app.h"
+#include "tests/support/scratch_dir.h"
 #include "window/main_window.h"
 
 namespace ordavex {
@@ -38,26 +38,13 @@ using Clock = std::chrono::steady_clock;
 class Workspace {
  public:
   Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "ordavex-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp");
-    }
-    path_ = pattern;
     const fs::path data = ORDAVEX_DATA_DIR;
-    fs::copy_file(data / "data1.txt", path_ / "data1.txt");
-    fs::copy_file(data / "observer.txt", path_ / "observer.txt");
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~Workspace() {
-    std::error_code ec;
-    fs::current_path(previous_, ec);
-    fs::remove_all(path_, ec);
+    fs::copy_file(data / "data1.txt", scratch_.Path() / "data1.txt");
+    fs::copy_file(data / "observer.txt", scratch_.Path() / "observer.txt");
   }
 
  private:
-  fs::path path_;
-  fs::path previous_;
+  testing::ScratchDir scratch_;
 };
 
 // Events of one type (paints of a panel, paint passes of the window) that reach one object.

@@ -114,9 +114,10 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
   const double* U1 = obs.turnRateWindow.data();
   const double* U2 = obs.accelerationWindow.data();
   const interval* Y = obs.bearingWindow.data();
-  auto& B = ws.B;
+  CacheLineVector<box>& B = ws.B;
   ws.dtU1.resize(n);
   ws.dtU2.resize(n);
+  ws.bornes.resize(RelaxedIntersectionScratch(n));
   for (std::size_t k = 0; k < n; ++k) {
     ws.dtU1[k] = Times<R>(dt, U1[k]);
     ws.dtU2[k] = Times<R>(dt, U2[k]);
@@ -183,7 +184,6 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
 
   // Rigorous: the contracted boxes are closed sets, so two that only touch share their common
   // point; the reference keeps its own order of equal bounds.
-  ws.bornes.resize(RelaxedIntersectionScratch(n));
   RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), std::span<borne>(ws.bornes),
                       R::kRigorous ? EqualBounds::kTouchingMeet : EqualBounds::kInOrder);
 }

@@ -28,15 +28,30 @@ long ordavex::testing::Allocations() {
 // result of operator new and warns about a mismatch that is not one.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-void* operator new(std::size_t size) {
-  if (size > limit.load(std::memory_order_relaxed)) {
+namespace {
+
+// Every replacement below allocates here: refused above the limit, counted, then malloc (or
+// aligned_alloc for an alignment beyond the default).
+void* CountedAllocation(std::size_t size, std::size_t align) {
+  if (size > limit.load(std::memory_order_relaxed) ||
+      size > std::numeric_limits<std::size_t>::max() - align) {
     throw std::bad_alloc();
   }
   allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
+  const std::size_t bytes = size == 0 ? 1 : size;
+  // aligned_alloc wants a multiple of the alignment.
+  void* p = align == 0 ? std::malloc(bytes)
+                       : std::aligned_alloc(align, (bytes + align - 1) / align * align);
+  if (p == nullptr) {
+    throw std::bad_alloc();
   }
-  throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return CountedAllocation(size, 0);
 }
 void* operator new[](std::size_t size) {
   return operator new(size);
@@ -56,20 +71,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 // Over-aligned types and the cache-line allocator come here.
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  if (size > limit.load(std::memory_order_relaxed)) {
-    throw std::bad_alloc();
-  }
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  const auto align = static_cast<std::size_t>(alignment);
-  if (size > std::numeric_limits<std::size_t>::max() - align) {
-    throw std::bad_alloc();
-  }
-  // aligned_alloc wants a multiple of the alignment.
-  const std::size_t rounded = (size == 0 ? 1 : size) + align - 1;
-  if (void* p = std::aligned_alloc(align, rounded / align * align)) {
-    return p;
-  }
-  throw std::bad_alloc();
+  return CountedAllocation(size, static_cast<std::size_t>(alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return operator new(size, alignment);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
@@ -9,13 +10,16 @@
 namespace ordavex::testing {
 
 // A fresh temporary directory that becomes the working directory for the lifetime of the object
-// (the program opens plain file names in the working directory). Removed afterwards.
+// (the program opens plain file names in the working directory). Removed afterwards. Throws when
+// no directory can be made, rather than working in (and removing) a shared one.
 class ScratchDir {
  public:
   ScratchDir() : previous_(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ordavex-test-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a scratch directory like " + pattern);
+    }
+    path_ = pattern;
     std::filesystem::current_path(path_);
   }
   ScratchDir(const ScratchDir&) = delete;
