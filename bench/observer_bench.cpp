@@ -2,10 +2,15 @@
 // a step well into the run, and whole replays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "generator/generator.h"
 #include "observer/contractor.h"
@@ -172,6 +177,60 @@ BENCHMARK(BM_Pave)
     ->Args({16, 4, 200, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What this machine gives a parallel paving at best: `threads` threads pave side by side, each
+// with a one-thread Paver and its own copy of the state of BM_Pave, sharing nothing and never
+// waiting for one another. The time is that of the slowest thread for 100 pavings; "mean" is the
+// mean over the threads, per paving. With 1 thread as the reference, threads x (1 thread) / mean
+// is the speed-up that work needing no exchange at all reaches on these cores.
+void BM_IndependentPavings(benchmark::State& state) {
+  const int limit = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  constexpr int kPavings = 100;
+  const Captured c = Capture(16, 4, 24);
+  std::vector<double> seconds(static_cast<std::size_t>(threads));
+  double meanSum = 0.0;
+  for (auto _ : state) {
+    std::barrier start(threads);
+    std::vector<std::thread> team;
+    for (int t = 0; t < threads; ++t) {
+      team.emplace_back([&, t] {
+        // The copy is made, and first touched, by the thread that uses it.
+        Captured mine = c;
+        Paver paver(1);
+        benchmark::DoNotOptimize(paver.Pave(mine.obs, mine.ctx, mine.X, limit));
+        start.arrive_and_wait();
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPavings; ++i) {
+          benchmark::DoNotOptimize(paver.Pave(mine.obs, mine.ctx, mine.X, limit));
+        }
+        seconds[static_cast<std::size_t>(t)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      });
+    }
+    for (std::thread& member : team) {
+      member.join();
+    }
+    double slowest = 0.0;
+    double sum = 0.0;
+    for (double s : seconds) {
+      slowest = std::max(slowest, s);
+      sum += s;
+    }
+    state.SetIterationTime(slowest / kPavings);
+    meanSum += sum / threads / kPavings;
+  }
+  state.counters["mean"] = benchmark::Counter(meanSum * 1e3, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IndependentPavings)
+    ->ArgNames({"limit", "threads"})
+    ->Args({40, 1})
+    ->Args({40, 8})
+    ->Args({200, 1})
+    ->Args({200, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // A whole replay of scenario 1 as a click makes it, with the shipped settings.
 void Replay(benchmark::State& state, bool draw) {
