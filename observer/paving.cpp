@@ -64,6 +64,14 @@ struct Paver::Parallel {
     std::atomic<bool> contracted{false};
     // Queue position, -1 until the scanner has placed the node.
     std::atomic<long> position{-1};
+
+    // Ready for a paving: at this tree index and queue position, not contracted nor bisected.
+    void Reset(long index, long at) {
+      treeIndex = index;
+      lower = -1;
+      contracted.store(false);
+      position.store(at);
+    }
   };
 
   WorkerTeam team;
@@ -92,9 +100,8 @@ struct Paver::Parallel {
 
 template <class Rounding>
 box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& X0,
-                          int bisectionLimit, int threads) {
+                          int bisectionLimit, std::size_t most, int threads) {
   Parallel& P = *parallel_;
-  const auto most = 1 + 2 * static_cast<std::size_t>(bisectionLimit) + 2;
   if (P.capacity < most) {
     P.nodes = std::make_unique<Parallel::Node[]>(most);
     P.capacity = most;
@@ -108,10 +115,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
   P.contractions = 0;
   P.nodeCount.store(1);
   P.nodes[0].b = X0;
-  P.nodes[0].treeIndex = 0;
-  P.nodes[0].lower = -1;
-  P.nodes[0].contracted.store(false);
-  P.nodes[0].position.store(0);
+  P.nodes[0].Reset(0, 0);
   P.slack.store(0);
   P.order.push_back(0);
   // The tasks and the scanner, with what they share.
@@ -152,11 +156,7 @@ box Paver::PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& 
       Parallel::Node& parent = P.nodes[At(n)];
       const int first = P.nodeCount.fetch_add(2);
       for (int half = 0; half < 2; ++half) {
-        Parallel::Node& child = P.nodes[At(first + half)];
-        child.treeIndex = std::min(2 * parent.treeIndex + 1 + half, limit + 1);
-        child.lower = -1;
-        child.contracted.store(false);
-        child.position.store(-1);
+        P.nodes[At(first + half)].Reset(std::min(2 * parent.treeIndex + 1 + half, limit + 1), -1);
       }
       Bisect(parent.b, P.nodes[At(first)].b, P.nodes[At(first + 1)].b);
       parent.lower = first;
@@ -270,7 +270,7 @@ box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, in
       1 + 2 * static_cast<std::size_t>(bisectionLimit < 0 ? 0 : bisectionLimit) + 2;
   const int threads = ThreadsFor(bisectionLimit);
   if (threads > 1 && most <= kReservedBoxes) {
-    return PaveInParallel<Rounding>(obs, ctx, X0, bisectionLimit, threads);
+    return PaveInParallel<Rounding>(obs, ctx, X0, bisectionLimit, most, threads);
   }
   // Wider than the budget: counter reaches bisectionLimit + 1 even for the largest int.
   long long counter = 0;

@@ -50,8 +50,9 @@ class Paver {
   template <class Rounding>
   box PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
   template <class Rounding>
+  // most: the boxes the paving can hold, 2 bisectionLimit + 3 (bisectionLimit is not negative).
   box PaveInParallel(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit,
-                     int threads);
+                     std::size_t most, int threads);
 
   int threads_ = 1;
   std::vector<box> queue_;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "observer/cache_lines.h"
+
 namespace ordavex {
 
 // A team of threads for jobs made of many tasks of a few microseconds, such as the contractions
@@ -52,7 +54,7 @@ class WorkerTeam {
     void* body;
     void (*call)(void*, int, int);
   };
-  struct alignas(64) Worker {
+  struct alignas(kCacheLineSpan) Worker {
     std::atomic<unsigned> go{0};
     std::atomic<bool> sleeping{false};
     std::thread thread;
@@ -71,12 +73,12 @@ class WorkerTeam {
   const Job* job_ = nullptr;
   std::unique_ptr<std::atomic<int>[]> slots_;
   std::size_t capacity_ = 0;
-  alignas(64) std::atomic<std::size_t> head_{0};
-  alignas(64) std::atomic<std::size_t> tail_{0};
+  alignas(kCacheLineSpan) std::atomic<std::size_t> head_{0};
+  alignas(kCacheLineSpan) std::atomic<std::size_t> tail_{0};
   // Tasks pushed and not yet finished.
-  alignas(64) std::atomic<long> pending_{0};
+  alignas(kCacheLineSpan) std::atomic<long> pending_{0};
   // Workers that have left the job.
-  alignas(64) std::atomic<int> left_{0};
+  alignas(kCacheLineSpan) std::atomic<int> left_{0};
   std::mutex errorMutex_;
   std::exception_ptr error_;
 };

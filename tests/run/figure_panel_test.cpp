@@ -20,6 +20,7 @@ using ordavex::FigurePanel;
 using ordavex::QtPanel;
 using ordavex::Repere;
 using ordavex::testing::ScratchDir;
+using ordavex::testing::SvgCount;
 using ordavex::testing::SvgElements;
 
 ordavex::box Box(double x0, double x1, double y0, double y1) {
@@ -53,10 +54,7 @@ TEST_F(FigurePanelTest, SvgHoldsOneElementPerBoxLineAndEllipseAndParsesAsXml) {
 
   const std::map<std::string, int> elements =
       SvgElements(QString::fromStdString((dir_.Path() / "figure.svg").string()));
-  const auto count = [&](const char* name) {
-    const auto it = elements.find(name);
-    return it == elements.end() ? 0 : it->second;
-  };
+  const auto count = [&](const char* name) { return SvgCount(elements, name); };
   EXPECT_EQ(count("error"), 0);
   // The white background, the clear and the six boxes.
   EXPECT_EQ(count("rect"), 1 + 1 + 6);

@@ -37,4 +37,10 @@ inline std::map<std::string, int> SvgElements(const QString& fileName) {
   return counts;
 }
 
+// How many elements of that name SvgElements found.
+inline int SvgCount(const std::map<std::string, int>& counts, const char* name) {
+  const auto it = counts.find(name);
+  return it == counts.end() ? 0 : it->second;
+}
+
 }  // namespace ordavex::testing

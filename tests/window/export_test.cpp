@@ -19,14 +19,10 @@ using ordavex::DrawOp;
 using ordavex::FigureFormat;
 using ordavex::RunState;
 using ordavex::TForm1;
+using ordavex::testing::SvgCount;
 using ordavex::testing::SvgElements;
 using ordavex::testing::WindowTest;
 using ::testing::IsEmpty;
-
-int Count(const std::map<std::string, int>& counts, const char* name) {
-  const auto it = counts.find(name);
-  return it == counts.end() ? 0 : it->second;
-}
 
 class ExportTest : public WindowTest {
  protected:
@@ -98,12 +94,12 @@ TEST_F(ExportTest, PanelSvgParsesAndHoldsOneElementPerDrawnShape) {
   ASSERT_TRUE(form->ExportFigure(3, FigureFormat::kSvg, 1, File("zoom.svg")));
 
   const std::map<std::string, int> elements = SvgElements(File("zoom.svg"));
-  EXPECT_EQ(Count(elements, "error"), 0);
-  EXPECT_EQ(Count(elements, "svg"), 1);
+  EXPECT_EQ(SvgCount(elements, "error"), 0);
+  EXPECT_EQ(SvgCount(elements, "svg"), 1);
   // One more rectangle: the white background.
-  EXPECT_EQ(Count(elements, "rect"), rectangles + 1);
-  EXPECT_EQ(Count(elements, "ellipse") + Count(elements, "circle"), ellipses);
-  EXPECT_EQ(Count(elements, "polyline"), lines);
+  EXPECT_EQ(SvgCount(elements, "rect"), rectangles + 1);
+  EXPECT_EQ(SvgCount(elements, "ellipse") + SvgCount(elements, "circle"), ellipses);
+  EXPECT_EQ(SvgCount(elements, "polyline"), lines);
 }
 
 TEST_F(ExportTest, WholeAreaSvgParsesAndHoldsThePanelsShapes) {
@@ -111,9 +107,10 @@ TEST_F(ExportTest, WholeAreaSvgParsesAndHoldsThePanelsShapes) {
   ClickAndWait(*form, form->Button1);
   ASSERT_TRUE(form->ExportFigure(TForm1::kWholeArea, FigureFormat::kSvg, 1, File("area.svg")));
   const std::map<std::string, int> elements = SvgElements(File("area.svg"));
-  EXPECT_EQ(Count(elements, "error"), 0);
-  EXPECT_GT(Count(elements, "rect"), static_cast<int>(form->Controller().ShownOps(3).size()) / 2);
-  EXPECT_GT(Count(elements, "polyline"), 0);
+  EXPECT_EQ(SvgCount(elements, "error"), 0);
+  EXPECT_GT(SvgCount(elements, "rect"),
+            static_cast<int>(form->Controller().ShownOps(3).size()) / 2);
+  EXPECT_GT(SvgCount(elements, "polyline"), 0);
 }
 
 TEST_F(ExportTest, ExportDuringARunPausesItFirst) {
@@ -125,7 +122,7 @@ TEST_F(ExportTest, ExportDuringARunPausesItFirst) {
   ASSERT_TRUE(form->ExportFigure(9, FigureFormat::kSvg, 1, File("track.svg")));
 
   EXPECT_EQ(form->Controller().State(), RunState::kPaused);
-  EXPECT_EQ(Count(SvgElements(File("track.svg")), "error"), 0);
+  EXPECT_EQ(SvgCount(SvgElements(File("track.svg")), "error"), 0);
   form->Controller().Stop();
 }
 
