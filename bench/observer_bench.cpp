@@ -1,8 +1,10 @@
 // Costs of the estimator on a realistic state: the window and state box of a shipped scenario at
 // a step well into the run, and whole replays.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "generator/generator.h"
+#include "observer/cache_lines.h"
 #include "observer/contractor.h"
 #include "observer/paving.h"
 #include "run/layout.h"
@@ -231,6 +234,45 @@ BENCHMARK(BM_IndependentPavings)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// What handing a value from one thread to another costs on these cores, the smallest part of
+// every box a parallel paving passes on: two threads bounce a counter on a cache line of its
+// own and wait for each other's write. The time is one round trip, two transfers of the line.
+void BM_HandOver(benchmark::State& state) {
+  // On one core each trip would wait for the scheduler to switch threads.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) {
+    state.SkipWithError("needs two cores");
+    return;
+  }
+  constexpr long kTrips = 20000;
+  struct alignas(kCacheLineSpan) Line {
+    std::atomic<long> value{0};
+  };
+  Line there;
+  Line back;
+  for (auto _ : state) {
+    there.value.store(0);
+    back.value.store(0);
+    std::thread other([&] {
+      for (long i = 1; i <= kTrips; ++i) {
+        while (there.value.load(std::memory_order_acquire) != i) {
+        }
+        back.value.store(i, std::memory_order_release);
+      }
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    for (long i = 1; i <= kTrips; ++i) {
+      there.value.store(i, std::memory_order_release);
+      while (back.value.load(std::memory_order_acquire) != i) {
+      }
+    }
+    const auto end = std::chrono::steady_clock::now();
+    other.join();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count() / kTrips);
+  }
+}
+BENCHMARK(BM_HandOver)->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(20);
 
 // A whole replay of scenario 1 as a click makes it, with the shipped settings.
 void Replay(benchmark::State& state, bool draw) {
