@@ -46,7 +46,8 @@ void WorkerTeam::Push(int task) {
   slots_[at].store(task, std::memory_order_release);
 }
 
-void WorkerTeam::RunJob(int threads, std::size_t capacity, int first, const Job& job) {
+void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> first,
+                        const Job& job) {
   const int helpers = threads < 1 ? 0 : threads - 1;
   if (capacity_ < capacity) {
     slots_ = std::make_unique<std::atomic<int>[]>(capacity);
@@ -72,7 +73,9 @@ void WorkerTeam::RunJob(int threads, std::size_t capacity, int first, const Job&
   pending_.store(0);
   left_.store(0);
   error_ = nullptr;
-  Push(first);
+  for (const int task : first) {
+    Push(task);
+  }
   for (int i = 0; i < helpers; ++i) {
     Worker& w = *workers_[static_cast<std::size_t>(i)];
     w.go.fetch_add(1);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -34,11 +35,16 @@ class WorkerTeam {
   WorkerTeam& operator=(const WorkerTeam&) = delete;
 
   // Runs a job on `threads` threads, the caller included, that pushes at most `capacity` tasks
-  // in all (the first one included). The first exception a task throws is thrown here once
+  // in all (the first ones included). The first exception a task throws is thrown here once
   // the job has ended; the remaining tasks still run. Workers are started at the first job that
   // needs them, and their queue is sized here, so later jobs of no greater size allocate nothing.
   template <class Body>
   void Run(int threads, std::size_t capacity, int first, Body& body) {
+    Run(threads, capacity, std::span<const int>(&first, 1), body);
+  }
+  // The same with several first tasks, pushed in their order before any is taken.
+  template <class Body>
+  void Run(int threads, std::size_t capacity, std::span<const int> first, Body& body) {
     Job job{&body, [](void* b, int task, int slot) { (*static_cast<Body*>(b))(task, slot); }};
     RunJob(threads, capacity, first, job);
   }
@@ -60,7 +66,7 @@ class WorkerTeam {
     std::thread thread;
   };
 
-  void RunJob(int threads, std::size_t capacity, int first, const Job& job);
+  void RunJob(int threads, std::size_t capacity, std::span<const int> first, const Job& job);
   void WorkerLoop(Worker& self, int slot);
   // Takes and runs the job's tasks until none is left or running.
   void Work(int slot);
