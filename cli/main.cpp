@@ -1,5 +1,6 @@
 // ordavex-cli: replays a scenario without a window, on the same code and the same raster panels
-// as the window, and makes scenario files. One subcommand per file beside this one.
+// as the window, makes scenario files and imports datasets. One subcommand per file beside this
+// one.
 #include <CLI/CLI.hpp>
 
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "cli/campaign_command.h"
 #include "cli/generate_command.h"
+#include "cli/import_command.h"
 #include "cli/run_command.h"
 #include "version/version.h"
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
   ordavex::CampaignCommandOptions campaignOptions;
   campaignOptions.version = ordavex::VersionLine("ordavex-cli");
   CLI::App* campaignCommand = ordavex::AddCampaignCommand(cli, campaignOptions);
+  ordavex::mrclam::ImportOptions importOptions;
+  CLI::App* importCommand = ordavex::AddImportCommand(cli, importOptions);
   // CLI11 reads config files on the main command; `campaign --config FILE` passes it up, and
   // the file's [campaign] section fills the subcommand's options.
   cli.set_config("--config", "", "Read options from a config file (a campaign's campaign.ini)");
@@ -46,6 +50,9 @@ int main(int argc, char** argv) {
     }
     if (campaignCommand->parsed()) {
       return ordavex::RunCampaignCommand(campaignOptions, std::cout, std::cerr);
+    }
+    if (importCommand->parsed()) {
+      return ordavex::RunImportCommand(importOptions);
     }
   } catch (const std::bad_alloc&) {
     std::cerr << "ordavex-cli: out of memory\n";

@@ -1,6 +1,7 @@
 # Writes the man page OUTPUT of PROGRAM with HELP2MAN; NAME is the one-line description, VERSION
 # the project version for the page's footer, and every name in SUBCOMMANDS adds a section with
-# the text of `PROGRAM name --help`, after the sections of the help2man include file SECTIONS.
+# the text of `PROGRAM name --help`, after the sections of the help2man include file SECTIONS (a
+# nested subcommand as "import:mrclam").
 #
 #   cmake -DHELP2MAN=help2man -DPROGRAM=bin/ordavex-cli "-DNAME=what it is" -DVERSION=0.1.0
 #         -DSECTIONS=ordavex-cli.h2m "-DSUBCOMMANDS=run" -DOUTPUT=ordavex-cli.1
@@ -12,7 +13,9 @@ file(WRITE ${include_file} "${sections}")
 if(SUBCOMMANDS)
   file(APPEND ${include_file} "[COMMANDS]\n")
   foreach(subcommand IN LISTS SUBCOMMANDS)
-    execute_process(COMMAND ${PROGRAM} ${subcommand} --help
+    string(REPLACE ":" ";" words "${subcommand}")
+    string(REPLACE ":" " " subcommand "${subcommand}")
+    execute_process(COMMAND ${PROGRAM} ${words} --help
                     OUTPUT_VARIABLE help RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "${PROGRAM} ${subcommand} --help failed: ${failed}")
