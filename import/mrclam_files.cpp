@@ -262,10 +262,11 @@ std::optional<Nanoseconds> ParseTime(std::string_view text, std::string& fault) 
   if (i != text.size()) {
     return std::nullopt;
   }
-  fault = "out of range (|t| must stay below 4e9 s)";
   if (digits.empty()) {
+    fault.clear();
     return Nanoseconds{0};
   }
+  fault = "out of range (|t| must stay below 4e9 s)";
   // Digits of the whole nanoseconds: shift = 9 + exponent - fraction places to the left.
   const long shift = 9 + exponent - fraction;
   const long wholeDigits = static_cast<long>(digits.size()) + shift;
