@@ -1,32 +1,14 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <string>
 
+#include "fuzz/check.h"
 #include "observer/observer.h"
 #include "run/scenario_data.h"
 
-// What every fuzz target asserts about the loaders. A failed check prints what did not hold and
-// aborts, which libFuzzer reports as a finding with the input that caused it.
+// What the fuzz targets of the reference model's loaders assert.
 namespace ordavex::fuzz {
-
-inline void Check(bool holds, const char* what, const std::string& detail = {}) {
-  if (!holds) {
-    std::fprintf(stderr, "fuzz check failed: %s %s\n", what, detail.c_str());
-    std::abort();
-  }
-}
-
-// An input error names the file first: "file: ..." or "file:line: ...".
-inline void CheckMessage(const std::exception& e, const std::string& fileName) {
-  const std::string message = e.what();
-  Check(message.compare(0, fileName.size(), fileName) == 0 && message.size() > fileName.size() &&
-            message[fileName.size()] == ':',
-        "message does not start with the file's name:", message);
-}
 
 // Accepted settings are the ones the estimator can run with.
 inline void CheckSettings(const ObserverSettings& s) {

@@ -56,7 +56,7 @@ TEST(ImportCli, FixtureFolderIsWrittenWithItsSummary) {
                 "reading of unknown barcodes (99), 1 before the first command, 1 with a range not "
                 "positive\n"
                 "  truth:        6 records, 5 kept (1 left out for a repeated time)\n"
-                "  times:        0 to 1.41 s after 1248444187.1\n"
+                "  times:        0 to 1.41 s after 1300000000.1\n"
                 "wrote robot1.txt (16 records) in " +
                 r.out.substr(r.out.rfind(" in ") + 4));
   // No progress without a terminal.
@@ -92,7 +92,7 @@ TEST(ImportCli, BadInputLeavesTheOutputAsItWas) {
   for (const auto& entry : fs::directory_iterator(kFixture)) {
     fs::copy_file(entry.path(), dir.Path() / "data" / entry.path().filename());
   }
-  dir.Write("data/Robot1_Measurement.dat", "1248444187.186 63 3.25 -0.5\nabc 63 1 0\n");
+  dir.Write("data/Robot1_Measurement.dat", "1300000000.186 56 3.25 -0.5\nabc 56 1 0\n");
   dir.Write("robot1.txt", "what an earlier import wrote\n");
   const ProgramResult r = Import(dir, "mrclam data --robot 1 --output robot1.txt");
   EXPECT_EQ(r.exitCode, 1);

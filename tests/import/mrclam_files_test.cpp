@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MrclamTime,
     ::testing::Values(
         TimeCase{"Zero", "0", 0, "0"}, TimeCase{"NegativeZero", "-0.000", 0, "0"},
-        TimeCase{"DatasetTime", "1248444175.103", 1248444175 * kSecond + 103'000'000,
-                 "1248444175.103"},
+        TimeCase{"UnixTimeInMilliseconds", "1300000175.103", 1300000175 * kSecond + 103'000'000,
+                 "1300000175.103"},
         TimeCase{"Negative", "-1.5", -3 * kSecond / 2, "-1.5"},
         TimeCase{"PlusSign", "+2", 2 * kSecond, "2"},
         TimeCase{"PointFirst", ".5", kSecond / 2, "0.5"},
@@ -155,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"TimeGoesBackwards", "Robot1_Odometry.dat", "13.0 0 0\n13 0 0\n12.5 0 0\n",
                 "Robot1_Odometry.dat:3: time goes backwards (12.5 after 13)"},
         BadLine{"MeasurementTimeGoesBackwards", "Robot1_Measurement.dat",
-                "1248444189.599 14 3.787 -0.257\n1248444189.598 90 6.758 -0.005\n",
-                "Robot1_Measurement.dat:2: time goes backwards (1248444189.598 after "
-                "1248444189.599)"},
+                "1300000189.599 34 3.5 -0.25\n1300000189.598 56 6.75 -0.005\n",
+                "Robot1_Measurement.dat:2: time goes backwards (1300000189.598 after "
+                "1300000189.599)"},
         BadLine{"TruthTimeGoesBackwards", "Robot1_Groundtruth.dat", "2 0 0 0\n1 0 0 0\n",
                 "Robot1_Groundtruth.dat:2: time goes backwards (1 after 2)"},
         BadLine{"BarcodeNotAnInteger", "Robot1_Measurement.dat", "1 14.5 2 0\n",
@@ -191,15 +191,15 @@ TEST(MrclamReaders, SkipCommentsAndBlankLinesAndTakeTabsAndCarriageReturns) {
       "\n"
       "   \t\n"
       "  # indented comment\n"
-      "1248444187.156 \t  0.086 \t -0.398\r\n"
-      "\t1248444187.186\t+0.067\t-0.0   \n"
-      "1248444187.186 1e-2 0\n");
+      "1300000187.156 \t  0.08 \t -0.4\r\n"
+      "\t1300000187.186\t+0.06\t-0.0   \n"
+      "1300000187.186 1e-2 0\n");
   const std::vector<OdometryRecord> odometry = ReadOdometry(in, "Robot1_Odometry.dat");
   ASSERT_EQ(odometry.size(), 3U);
-  EXPECT_EQ(odometry[0].t, 1248444187156000000);
-  EXPECT_EQ(odometry[0].v, 0.086);
-  EXPECT_EQ(odometry[0].omega, -0.398);
-  EXPECT_EQ(odometry[1].v, 0.067);
+  EXPECT_EQ(odometry[0].t, 1300000187156000000);
+  EXPECT_EQ(odometry[0].v, 0.08);
+  EXPECT_EQ(odometry[0].omega, -0.4);
+  EXPECT_EQ(odometry[1].v, 0.06);
   EXPECT_TRUE(std::signbit(odometry[1].omega));
   // A repeated time is the conversion's to settle.
   EXPECT_EQ(odometry[2].t, odometry[1].t);
@@ -207,30 +207,30 @@ TEST(MrclamReaders, SkipCommentsAndBlankLinesAndTakeTabsAndCarriageReturns) {
 }
 
 TEST(MrclamReaders, ReadEveryFieldOfTheirRows) {
-  std::istringstream barcodes("  1 \t   5\n 15 \t  90\n");
+  std::istringstream barcodes("  1 \t   12\n 15 \t  34\n");
   const auto b = ReadBarcodes(barcodes, "Barcodes.dat");
   ASSERT_EQ(b.size(), 2U);
   EXPECT_EQ(b[1].subject, 15);
-  EXPECT_EQ(b[1].barcode, 90);
-  std::istringstream landmarks("  6 \t 0.58831396 \t -4.28264845 \t 0.00004570 \t 0.00027395\n");
+  EXPECT_EQ(b[1].barcode, 34);
+  std::istringstream landmarks("  6 \t 0.625 \t -4.25 \t 0.00004 \t 0.00027\n");
   const auto l = ReadLandmarkTruth(landmarks, "Landmark_Groundtruth.dat");
   ASSERT_EQ(l.size(), 1U);
   EXPECT_EQ(l[0].subject, 6);
-  EXPECT_EQ(l[0].x, 0.58831396);
-  EXPECT_EQ(l[0].y, -4.28264845);
-  std::istringstream measurements("1248444189.599 \t  14 \t  3.787 \t -0.257\n");
+  EXPECT_EQ(l[0].x, 0.625);
+  EXPECT_EQ(l[0].y, -4.25);
+  std::istringstream measurements("1300000189.599 \t  34 \t  3.75 \t -0.25\n");
   const auto m = ReadMeasurements(measurements, "Robot1_Measurement.dat");
   ASSERT_EQ(m.size(), 1U);
-  EXPECT_EQ(m[0].barcode, 14);
-  EXPECT_EQ(m[0].range, 3.787);
-  EXPECT_EQ(m[0].bearing, -0.257);
-  std::istringstream truth("1248444175.103 \t 1.41277290 \t -3.89107760 \t 2.26960000\n");
+  EXPECT_EQ(m[0].barcode, 34);
+  EXPECT_EQ(m[0].range, 3.75);
+  EXPECT_EQ(m[0].bearing, -0.25);
+  std::istringstream truth("1300000175.103 \t 1.50000000 \t -3.75010000 \t 2.25000000\n");
   const auto g = ReadGroundTruth(truth, "Robot1_Groundtruth.dat");
   ASSERT_EQ(g.size(), 1U);
-  EXPECT_EQ(g[0].t, 1248444175103000000);
-  EXPECT_EQ(g[0].x, 1.4127729);
-  EXPECT_EQ(g[0].y, -3.8910776);
-  EXPECT_EQ(g[0].theta, 2.2696);
+  EXPECT_EQ(g[0].t, 1300000175103000000);
+  EXPECT_EQ(g[0].x, 1.5);
+  EXPECT_EQ(g[0].y, -3.7501);
+  EXPECT_EQ(g[0].theta, 2.25);
 }
 
 TEST(MrclamReaders, AnEmptyFileHasNoRecords) {

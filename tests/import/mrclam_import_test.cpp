@@ -45,7 +45,7 @@ TEST(MrclamImport, FixtureFolderGivesItsScenario) {
             "# Made by: ordavex-cli import mrclam " +
                 kFixture +
                 " --robot 1\n"
-                "# Times are seconds after 1248444187.1, the first record of the robot's files.\n"
+                "# Times are seconds after 1300000000.1, the first record of the robot's files.\n"
                 "# Landmarks: the subjects of Landmark_Groundtruth.dat. Commands: the odometry's "
                 "commanded velocities (1 record with a repeated time left out, the last kept).\n"
                 "# Measurements: 3 of 7 readings; left out: 1 sighting of other robots, 1 reading "
@@ -53,21 +53,21 @@ TEST(MrclamImport, FixtureFolderGivesItsScenario) {
                 "positive.\n"
                 "# Truth: 5 of 6 motion-capture records (1 record with a repeated time left out, "
                 "the last kept).\n"
-                "landmark 6 0.58831396 -4.28264845\n"
+                "landmark 6 0.625 -4.25\n"
                 "landmark 7 1.75 -4.5\n"
                 "landmark 8 2 3\n"
-                "truth 0.003 1.4127729 -3.8910776 2.2696\n"
-                "truth 0.015 1.41279 -3.89108 2.2697\n"
-                "truth 0.031 1.4128 -3.89108 -3.1415\n"
-                "command 0.056 0.086 -0.398\n"
-                "command 0.086 0.067 0\n"
+                "truth 0.003 1.5 -3.75 2.25\n"
+                "truth 0.015 1.5002 -3.7502 2.2501\n"
+                "truth 0.031 1.5003 -3.7503 -3.1415\n"
+                "command 0.056 0.08 -0.4\n"
+                "command 0.086 0.06 0\n"
                 "measurement 0.086 6 3.25 -0.5\n"
                 "measurement 0.086 7 4.5 0.25\n"
-                "truth 0.931 1.414 -3.89 3.1415\n"
-                "command 1.386 0.067 0.005\n"
+                "truth 0.931 1.51 -3.74 3.1415\n"
+                "command 1.386 0.06 0.005\n"
                 "command 1.396 0 -0\n"
                 "measurement 1.396 6 3 -0.4\n"
-                "truth 1.4 1.42 -3.88 3.1\n"
+                "truth 1.4 1.52 -3.73 3.1\n"
                 "command 1.406 0.01 0.01\n");
   const ImportSummary& s = scenario.summary;
   EXPECT_EQ(s.landmarks, 3U);
@@ -84,7 +84,7 @@ TEST(MrclamImport, FixtureFolderGivesItsScenario) {
   EXPECT_EQ(s.truthRecords, 6U);
   EXPECT_EQ(s.truth, 5U);
   EXPECT_EQ(s.repeatedTruthTimes, 1U);
-  EXPECT_EQ(s.origin, 1248444187100000000);
+  EXPECT_EQ(s.origin, 1300000000100000000);
   EXPECT_EQ(s.duration, 1.406);
   EXPECT_EQ(s.records, 16U);
 }
@@ -154,9 +154,9 @@ TEST_F(MrclamFolder, FolderThatIsNotThere) {
 }
 
 TEST_F(MrclamFolder, BadLineIsNamedWithItsPath) {
-  dir_.Write("Robot1_Groundtruth.dat", "1248444187.103 1 2 3\n1248444187.0 1 2 3\n");
+  dir_.Write("Robot1_Groundtruth.dat", "1300000000.103 1 2 3\n1300000000.0 1 2 3\n");
   EXPECT_EQ(ImportFault(), Path("Robot1_Groundtruth.dat") +
-                               ":2: time goes backwards (1248444187 after 1248444187.103)");
+                               ":2: time goes backwards (1300000000 after 1300000000.103)");
 }
 
 TEST_F(MrclamFolder, OdometryWithoutRecordsIsRefused) {
@@ -166,18 +166,18 @@ TEST_F(MrclamFolder, OdometryWithoutRecordsIsRefused) {
 }
 
 TEST_F(MrclamFolder, NoLandmarkMeasurementIsRefused) {
-  dir_.Write("Robot1_Measurement.dat", "1248444187.100 63 3.787 -0.257\n1248444188 14 2.5 0.1\n");
+  dir_.Write("Robot1_Measurement.dat", "1300000000.100 56 3.5 -0.25\n1300000001 34 2.5 0.1\n");
   EXPECT_EQ(ImportFault(), Path("Robot1_Measurement.dat") +
                                ": no landmark measurement at or after the first command (a "
                                "scenario needs one)");
 }
 
 TEST_F(MrclamFolder, MeasurementAtTheFirstCommandIsKeptAfterIt) {
-  dir_.Write("Robot1_Measurement.dat", "1248444187.156 81 2 0.5\n");
+  dir_.Write("Robot1_Measurement.dat", "1300000000.156 78 2 0.5\n");
   const ImportedScenario s =
       ConvertRobot(ReadRobotFiles(Options().dir, Options().robot), Options());
   // (The truth's first record, 3 ms before, is the origin.)
-  EXPECT_THAT(s.text, HasSubstr("command 0.053 0.086 -0.398\nmeasurement 0.053 7 2 0.5\n"));
+  EXPECT_THAT(s.text, HasSubstr("command 0.053 0.08 -0.4\nmeasurement 0.053 7 2 0.5\n"));
 }
 
 TEST_F(MrclamFolder, WithoutTruthTheScenarioHasNone) {
@@ -186,7 +186,7 @@ TEST_F(MrclamFolder, WithoutTruthTheScenarioHasNone) {
       ConvertRobot(ReadRobotFiles(Options().dir, Options().robot), Options());
   EXPECT_THAT(s.text, Not(HasSubstr("\ntruth ")));
   // The origin is then the first reading.
-  EXPECT_EQ(s.summary.origin, 1248444187100000000);
+  EXPECT_EQ(s.summary.origin, 1300000000100000000);
   EXPECT_EQ(s.summary.truth, 0U);
 }
 
