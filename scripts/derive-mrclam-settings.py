@@ -153,8 +153,8 @@ def measurement_violations(data, derived, robots, time_range=None):
 
 
 def odometry_violations(data, derived, robots, time_range=None):
-    """Per column and interval length: windows checked and windows whose integrated error
-    exceeds min(e T, c + d T); and the instantaneous bound's violations at INSTANT_WINDOW."""
+    """Per column, for each interval length T of CHECK_LENGTHS: (T, windows checked, windows whose
+    integrated error exceeds min(e T, c + d T), the largest error over that bound)."""
     out = {}
     for column in (1, 2):
         e_bound = derived.instant[column]
@@ -166,10 +166,7 @@ def odometry_violations(data, derived, robots, time_range=None):
             bound = min(e_bound * length, c + d * length)
             rows.append((length, len(e), int(np.sum(e > bound)),
                          float(np.max(e) / bound) if len(e) else math.nan))
-        e = np.concatenate([ma.odometry_errors(data.robots[n], INSTANT_WINDOW, derived.lag,
-                                               column, time_range) for n in robots])
-        instant = (len(e), int(np.sum(e / INSTANT_WINDOW > e_bound)))
-        out[column] = (rows, instant)
+        out[column] = rows
     return out
 
 
@@ -365,12 +362,10 @@ def main():
         say("%s; per interval T: violations / windows (largest error / bound)" % name)
         rows = []
         for label, d, test_robots, time_range in folds + [("all", derived, robots, None)]:
-            checks, instant = odometry_violations(data, d, test_robots, time_range)[column]
+            checks = odometry_violations(data, d, test_robots, time_range)[column]
             rows.append([label] + ["%d/%d (%.2f)" % (bad, total, worst)
-                                   for _, total, bad, worst in checks]
-                        + ["%d/%d" % (instant[1], instant[0])])
-        say(ma.format_table(["derived on"] + ["T %g" % t for t in CHECK_LENGTHS]
-                            + ["instant"], rows))
+                                   for _, total, bad, worst in checks])
+        say(ma.format_table(["derived on"] + ["T %g" % t for t in CHECK_LENGTHS], rows))
 
     table, most, steps = window_table(data, derived.bounds(), robots)
     m, q, q_of = suggest_m_q(most, robots)

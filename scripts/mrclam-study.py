@@ -229,6 +229,21 @@ def odometry(data, lag_value):
         print(ma.format_table(["h (s)", "robot", "windows"] + PERCENT, rows))
         print()
 
+    section("Systematic odometry errors at lag %.2f s, over 30 s windows" % lag_value)
+    rows = []
+    for robot in robots:
+        s = robot.window_starts(30.0)
+        true_distance = robot.truth_forward(s, s + 30.0)
+        commanded = robot.commanded(s, s + 30.0, lag_value, 1)
+        heading = robot.truth_heading_change(s, s + 30.0) - robot.commanded(s, s + 30.0,
+                                                                            lag_value, 2)
+        ok = np.isfinite(true_distance) & (commanded > 0.5)
+        ratio = true_distance[ok] / commanded[ok]
+        rows.append([robot.number, float(np.median(ratio)), float(np.quantile(ratio, 0.05)),
+                     float(np.quantile(ratio, 0.95)), float(np.mean(heading[ok])) / 30.0])
+    print(ma.format_table(["robot", "distance true/commanded 50%", "5%", "95%",
+                           "mean heading error (rad/s)"], rows))
+
     section("Integrated odometry errors at lag %.2f s: |integral of (true - commanded)| over "
             "[s, s + T]" % lag_value)
     integrated = {}
@@ -352,10 +367,9 @@ def figures(out, data, readings, r_all, er_all, eb_all, curves, integrated, lag_
             y = i + 0.25 * j
             ax.plot([times[0], times[-1]], [y, y], color=color, lw=3,
                     label=label if i == 0 else None)
-            for s, g in ma.gaps(times, gap):
-                ax.plot([s, s + g], [y, y], color="C3", lw=5,
-                        label="gap" if i == 0 and j == 0 and s == ma.gaps(times, gap)[0][0]
-                        else None)
+            starts = [s for s, _ in ma.gaps(times, gap)]
+            ax.plot(starts, [y] * len(starts), "|", color="C3", ms=9,
+                    label="gap" if i == 0 and j == 0 else None)
         r = readings[n]
         ax.plot(r.t, np.full(len(r.t), i + 0.5), "|", ms=4, color="0.3",
                 label="landmark readings" if i == 0 else None)
