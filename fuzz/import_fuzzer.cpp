@@ -4,8 +4,9 @@
 // Robot1_Measurement.dat, Robot1_Groundtruth.dat, separated by lines "@@" (missing ones are
 // empty). What must hold: only DataError is thrown, its message names the file; an accepted
 // file's values are finite and its times in order; a converted scenario has a valid line for
-// every record, its landmarks declared before they are measured, its times in order, no
-// measurement before the first command, and counts that add up to what was read.
+// every record within the format's limits, lines the reader takes, its landmarks declared before
+// they are measured, its times in order, no measurement before the first command, and counts that
+// add up to what was read.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +51,10 @@ void CheckScenario(const mrclam::ImportedScenario& s) {
   while (std::getline(in, line)) {
     Check(line.find('\r') == std::string::npos, "carriage return in a line", line);
     if (line.rfind("# ", 0) == 0) {
+      Check(line.size() <= 100, "comment line longer than 100 characters", line);
       continue;
     }
+    Check(line.size() <= 1024, "line longer than the scenario reader takes", line);
     std::istringstream fields(line);
     std::string kind;
     fields >> kind;
@@ -72,9 +75,26 @@ void CheckScenario(const mrclam::ImportedScenario& s) {
     ++kinds[kind];
     if (kind == "landmark") {
       Check(landmarks.insert(static_cast<long long>(values[0])).second, "landmark twice", line);
+      Check(std::fabs(values[1]) <= mrclam::kMaxPosition &&
+                std::fabs(values[2]) <= mrclam::kMaxPosition,
+            "landmark beyond the format's limits", line);
       continue;
     }
     const double t = values[0];
+    Check(t >= 0 && t <= mrclam::kMaxScenarioTime, "time beyond the format's limit", line);
+    if (kind == "command") {
+      Check(
+          std::fabs(values[1]) <= mrclam::kMaxSpeed && std::fabs(values[2]) <= mrclam::kMaxTurnRate,
+          "command beyond the format's limits", line);
+    } else if (kind == "measurement") {
+      Check(values[2] <= mrclam::kMaxRange && std::fabs(values[3]) <= mrclam::kMaxAngle,
+            "measurement beyond the format's limits", line);
+    } else {
+      Check(std::fabs(values[1]) <= mrclam::kMaxPosition &&
+                std::fabs(values[2]) <= mrclam::kMaxPosition &&
+                std::fabs(values[3]) <= mrclam::kMaxAngle,
+            "truth beyond the format's limits", line);
+    }
     if (last.count(kind) != 0) {
       Check(kind == "measurement" ? t >= last[kind] : t > last[kind], "time out of order", line);
     }
@@ -152,8 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       CheckScenario(mrclam::ConvertRobot(files, options));
     } catch (const mrclam::DataError& e) {
-      const std::string message = e.what();
-      Check(message.rfind("fuzz/Robot1_", 0) == 0, "conversion fault without its file", message);
+      bool named = false;
+      for (const char* name : kNames) {
+        const std::string path = std::string("fuzz/") + name;
+        named = named || std::string(e.what()).rfind(path + ":", 0) == 0;
+      }
+      Check(named, "conversion fault without its file", e.what());
     }
   }
   return 0;

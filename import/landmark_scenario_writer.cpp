@@ -10,12 +10,27 @@ LandmarkScenarioWriter::LandmarkScenarioWriter() {
 }
 
 void LandmarkScenarioWriter::Comment(std::string_view line) {
-  text_ += "# ";
+  std::string text;
   for (const char c : line) {
     const auto byte = static_cast<unsigned char>(c);
-    text_.push_back(byte >= 0x20 && byte < 0x7f ? c : '?');
+    text.push_back(byte >= 0x20 && byte < 0x7f ? c : '?');
   }
-  text_.push_back('\n');
+  // At most kCommentWidth characters a line, broken at blanks where there are some.
+  std::string_view rest(text);
+  do {
+    std::size_t cut = rest.size();
+    if (cut > kCommentWidth) {
+      cut = rest.rfind(' ', kCommentWidth);
+      cut = cut == std::string_view::npos || cut == 0 ? kCommentWidth : cut;
+    }
+    text_ += "# ";
+    text_.append(rest.substr(0, cut));
+    text_.push_back('\n');
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') {
+      rest.remove_prefix(1);
+    }
+  } while (!rest.empty());
 }
 
 void LandmarkScenarioWriter::Landmark(int id, double x, double y) {

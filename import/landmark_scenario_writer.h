@@ -19,8 +19,10 @@ class LandmarkScenarioWriter {
  public:
   LandmarkScenarioWriter();
 
-  // "# " and the line; a byte that would end the line or not print becomes '?'.
+  // Comment lines of at most kCommentWidth characters after their "# ", the text broken at
+  // blanks; a byte that would end the line or not print becomes '?'.
   void Comment(std::string_view line);
+  static constexpr std::size_t kCommentWidth = 98;
   void Landmark(int id, double x, double y);
   void Command(double t, double v, double omega);
   void Measurement(double t, int id, double range, double bearing);

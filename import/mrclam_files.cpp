@@ -329,7 +329,8 @@ std::vector<LandmarkPosition> ReadLandmarkTruth(std::istream& in, const std::str
   Unique subjects("subject");
   std::vector<LandmarkPosition> table;
   while (reader.Next()) {
-    const LandmarkPosition row{reader.Count(0), reader.Real(1), reader.Real(2)};
+    const LandmarkPosition row{reader.Count(0), reader.Real(1), reader.Real(2),
+                               reader.LineNumber()};
     reader.Real(3);
     reader.Real(4);
     subjects.Check(reader, row.subject);
@@ -343,7 +344,7 @@ std::vector<OdometryRecord> ReadOdometry(std::istream& in, const std::string& na
   TimeOrder order;
   std::vector<OdometryRecord> table;
   while (reader.Next()) {
-    const OdometryRecord row{reader.Time(0), reader.Real(1), reader.Real(2)};
+    const OdometryRecord row{reader.Time(0), reader.Real(1), reader.Real(2), reader.LineNumber()};
     order.Check(reader, row.t);
     table.push_back(row);
   }
@@ -355,7 +356,8 @@ std::vector<MeasurementRecord> ReadMeasurements(std::istream& in, const std::str
   TimeOrder order;
   std::vector<MeasurementRecord> table;
   while (reader.Next()) {
-    const MeasurementRecord row{reader.Time(0), reader.Count(1), reader.Real(2), reader.Real(3)};
+    const MeasurementRecord row{reader.Time(0), reader.Count(1), reader.Real(2), reader.Real(3),
+                                reader.LineNumber()};
     order.Check(reader, row.t);
     table.push_back(row);
   }
@@ -367,7 +369,8 @@ std::vector<PoseRecord> ReadGroundTruth(std::istream& in, const std::string& nam
   TimeOrder order;
   std::vector<PoseRecord> table;
   while (reader.Next()) {
-    const PoseRecord row{reader.Time(0), reader.Real(1), reader.Real(2), reader.Real(3)};
+    const PoseRecord row{reader.Time(0), reader.Real(1), reader.Real(2), reader.Real(3),
+                         reader.LineNumber()};
     order.Check(reader, row.t);
     table.push_back(row);
   }

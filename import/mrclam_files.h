@@ -42,10 +42,12 @@ struct SubjectBarcode {
   int barcode = 0;
 };
 
+// Each record keeps the number of its line, for the messages about it after reading.
 struct LandmarkPosition {
   int subject = 0;
   double x = 0.0;
   double y = 0.0;
+  int line = 0;
 };
 
 // Commanded forward (m/s) and angular (rad/s) velocity from `t` on.
@@ -53,6 +55,7 @@ struct OdometryRecord {
   Nanoseconds t = 0;
   double v = 0.0;
   double omega = 0.0;
+  int line = 0;
 };
 
 // A reading of `barcode`: range (m) and bearing (rad, relative to the heading).
@@ -61,6 +64,7 @@ struct MeasurementRecord {
   int barcode = 0;
   double range = 0.0;
   double bearing = 0.0;
+  int line = 0;
 };
 
 // The motion-capture pose.
@@ -69,6 +73,7 @@ struct PoseRecord {
   double x = 0.0;
   double y = 0.0;
   double theta = 0.0;
+  int line = 0;
 };
 
 // Each reader takes the file's text from `in`, names the file `name` in its messages, and throws

@@ -85,6 +85,15 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
+// Refuses a value the landmark scenario format would refuse: `limit` as the message writes it.
+void CheckLimit(const std::string& path, int line, const char* what, double value, double max,
+                const char* limit) {
+  if (!(std::fabs(value) <= max)) {
+    throw DataError(path + ":" + std::to_string(line) + ": " + what + " " + ShortestNumber(value) +
+                    " is beyond the limit of " + limit + " of a landmark scenario");
+  }
+}
+
 std::string Plural(std::size_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -199,6 +208,7 @@ ImportedScenario ConvertRobot(const RobotFiles& files, const ImportOptions& opti
     int id;
     double range;
     double bearing;
+    int line;
   };
   std::vector<Kept> measurements;
   measurements.reserve(files.measurements.size());
@@ -215,7 +225,7 @@ ImportedScenario ConvertRobot(const RobotFiles& files, const ImportOptions& opti
     } else if (!(m.range > 0.0)) {
       ++summary.rangeNotPositive;
     } else {
-      measurements.push_back({m.t, subject->second, m.range, m.bearing});
+      measurements.push_back({m.t, subject->second, m.range, m.bearing, m.line});
     }
   }
   summary.unknownBarcodes.assign(unknown.begin(), unknown.end());
@@ -245,6 +255,34 @@ ImportedScenario ConvertRobot(const RobotFiles& files, const ImportOptions& opti
   summary.origin = origin;
   summary.duration = static_cast<double>(last - origin) / kPerSecond;
   auto seconds = [origin](Nanoseconds t) { return static_cast<double>(t - origin) / kPerSecond; };
+
+  const std::string landmarksPath = LandmarksPath(options.dir);
+  const std::string odometryPath = OdometryPath(options.dir, options.robot);
+  const std::string measurementsPath = MeasurementsPath(options.dir, options.robot);
+  const std::string truthPath = GroundTruthPath(options.dir, options.robot);
+  for (const LandmarkPosition& l : landmarks) {
+    CheckLimit(landmarksPath, l.line, "x", l.x, kMaxPosition, "1e9 m");
+    CheckLimit(landmarksPath, l.line, "y", l.y, kMaxPosition, "1e9 m");
+  }
+  auto checkTime = [&](const std::string& path, int line, Nanoseconds t) {
+    CheckLimit(path, line, "time after the first record", seconds(t), kMaxScenarioTime, "1e9 s");
+  };
+  for (const OdometryRecord& r : commands) {
+    checkTime(odometryPath, r.line, r.t);
+    CheckLimit(odometryPath, r.line, "forward velocity", r.v, kMaxSpeed, "1e4 m/s");
+    CheckLimit(odometryPath, r.line, "angular velocity", r.omega, kMaxTurnRate, "1e4 rad/s");
+  }
+  for (const Kept& k : measurements) {
+    checkTime(measurementsPath, k.line, k.t);
+    CheckLimit(measurementsPath, k.line, "range", k.range, kMaxRange, "1e9 m");
+    CheckLimit(measurementsPath, k.line, "bearing", k.bearing, kMaxAngle, "1e4 rad");
+  }
+  for (const PoseRecord& r : truth) {
+    checkTime(truthPath, r.line, r.t);
+    CheckLimit(truthPath, r.line, "x", r.x, kMaxPosition, "1e9 m");
+    CheckLimit(truthPath, r.line, "y", r.y, kMaxPosition, "1e9 m");
+    CheckLimit(truthPath, r.line, "orientation", r.theta, kMaxAngle, "1e4 rad");
+  }
 
   LandmarkScenarioWriter out;
   out.Comment("Robot " + std::to_string(options.robot) +

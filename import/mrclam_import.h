@@ -29,6 +29,15 @@ namespace ordavex::mrclam {
 // model takes the truth for unknown.
 inline constexpr double kMinTruthRate = 2.0;
 
+// The landmark scenario format's limits on magnitudes (docs/landmarks.md): its reader refuses a
+// file beyond them, so the import refuses the record that would break one.
+inline constexpr double kMaxScenarioTime = 1e9;  // s after the first record
+inline constexpr double kMaxPosition = 1e9;      // m
+inline constexpr double kMaxSpeed = 1e4;         // m/s
+inline constexpr double kMaxTurnRate = 1e4;      // rad/s
+inline constexpr double kMaxRange = 1e9;         // m
+inline constexpr double kMaxAngle = 1e4;         // rad: bearings and headings
+
 struct ImportOptions {
   std::string dir;                  // the dataset's folder
   int robot = 0;                    // N of RobotN_*.dat
@@ -88,8 +97,9 @@ struct ImportedScenario {
 };
 
 // The scenario of one robot. `options` gives the folder (for the messages and the comments), the
-// robot and the truth rate. Throws DataError when the odometry has no record, or no measurement is
-// kept (a scenario needs both).
+// robot and the truth rate. Throws DataError when the odometry has no record, when no measurement
+// is kept (a scenario needs both), and for a record kept whose value lies beyond the format's
+// limits ("PATH:LINE: forward velocity 20000 is beyond the limit of 1e4 m/s").
 ImportedScenario ConvertRobot(const RobotFiles& files, const ImportOptions& options);
 
 // The measurements left out, by reason: "407 sightings of other robots, 1 reading of unknown

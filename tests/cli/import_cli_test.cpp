@@ -67,23 +67,34 @@ TEST(ImportCli, FixtureFolderIsWrittenWithItsSummary) {
   EXPECT_THAT(Names(dir.Path()), ::testing::ElementsAre("robot1.txt"));
 }
 
+// The records of a scenario text, and its comments joined into one line.
+std::pair<std::string, std::string> RecordsAndComments(const std::string& text) {
+  std::istringstream in(text);
+  std::string records;
+  std::string comments;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("# ", 0) == 0) {
+      comments += line.substr(1);
+    } else {
+      records += line + "\n";
+    }
+  }
+  return {records, comments};
+}
+
 TEST(ImportCli, StandardOutputGetsTheScenarioAndTheErrorStreamTheSummary) {
   ScratchDir dir;
   const ProgramResult toFile = Import(dir, "mrclam '" + kFixture + "' --robot 1 -o robot1.txt");
+  ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
   const ProgramResult r =
       Import(dir, "mrclam '" + kFixture + "' --robot 1 --truth-rate 40 --output -");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("wrote the standard output (16 records)"));
-  // The truth of the fixture is already sparser than 40 a second: only the command line differs.
-  std::string expected = ScratchDir::Read(dir.Path() / "robot1.txt");
-  const std::string made = "--robot 1\n";
-  expected.replace(expected.find(made), made.size(), "--robot 1 --truth-rate 40\n");
-  const std::string note = "the last kept).\n";
-  const std::size_t truthLine = expected.find("# Truth:");
-  expected.replace(expected.find(note, truthLine), note.size(),
-                   "the last kept; thinned to 40 a second).\n");
-  EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(toFile.exitCode, 0);
+  // The truth of the fixture is already sparser than 40 a second: only the comments differ.
+  const auto [records, comments] = RecordsAndComments(r.out);
+  EXPECT_EQ(records, RecordsAndComments(ScratchDir::Read(dir.Path() / "robot1.txt")).first);
+  EXPECT_THAT(comments, HasSubstr(" --robot 1 --truth-rate 40 "));
+  EXPECT_THAT(comments, HasSubstr("the last kept; thinned to 40 a second)."));
 }
 
 TEST(ImportCli, BadInputLeavesTheOutputAsItWas) {

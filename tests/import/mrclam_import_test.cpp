@@ -47,10 +47,11 @@ TEST(MrclamImport, FixtureFolderGivesItsScenario) {
                 " --robot 1\n"
                 "# Times are seconds after 1300000000.1, the first record of the robot's files.\n"
                 "# Landmarks: the subjects of Landmark_Groundtruth.dat. Commands: the odometry's "
-                "commanded velocities (1 record with a repeated time left out, the last kept).\n"
+                "commanded velocities\n"
+                "# (1 record with a repeated time left out, the last kept).\n"
                 "# Measurements: 3 of 7 readings; left out: 1 sighting of other robots, 1 reading "
-                "of unknown barcodes (99), 1 before the first command, 1 with a range not "
-                "positive.\n"
+                "of unknown barcodes\n"
+                "# (99), 1 before the first command, 1 with a range not positive.\n"
                 "# Truth: 5 of 6 motion-capture records (1 record with a repeated time left out, "
                 "the last kept).\n"
                 "landmark 6 0.625 -4.25\n"
@@ -189,6 +190,48 @@ TEST_F(MrclamFolder, WithoutTruthTheScenarioHasNone) {
   EXPECT_EQ(s.summary.origin, 1300000000100000000);
   EXPECT_EQ(s.summary.truth, 0U);
 }
+
+struct LimitCase {
+  std::string name;
+  std::string file;
+  std::string text;  // replaces the fixture's file
+  std::string fault;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MrclamLimits : public MrclamFolder, public ::testing::WithParamInterface<LimitCase> {};
+
+// What the landmark scenario's reader would refuse is refused at the import, naming the line.
+TEST_P(MrclamLimits, RecordBeyondTheScenarioFormatsLimitsIsRefused) {
+  dir_.Write(GetParam().file, GetParam().text);
+  EXPECT_EQ(ImportFault(), Path(GetParam().file) + GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MrclamLimits,
+    ::testing::Values(
+        LimitCase{"Speed", "Robot1_Odometry.dat",
+                  "1300000000.156 0.08 -0.4\n1300000000.2 -20000 0\n",
+                  ":2: forward velocity -20000 is beyond the limit of 1e4 m/s of a landmark "
+                  "scenario"},
+        LimitCase{"TurnRate", "Robot1_Odometry.dat", "1300000000.156 0.08 12345.5\n",
+                  ":1: angular velocity 12345.5 is beyond the limit of 1e4 rad/s of a landmark "
+                  "scenario"},
+        LimitCase{"Range", "Robot1_Measurement.dat", "1300000000.2 56 2e9 0\n",
+                  ":1: range 2e+09 is beyond the limit of 1e9 m of a landmark scenario"},
+        LimitCase{"Bearing", "Robot1_Measurement.dat", "1300000000.2 56 2 -1e5\n",
+                  ":1: bearing -1e+05 is beyond the limit of 1e4 rad of a landmark scenario"},
+        LimitCase{"LandmarkPosition", "Landmark_Groundtruth.dat", "6 0 0 0 0\n7 1 -3e9 0 0\n",
+                  ":2: y -3e+09 is beyond the limit of 1e9 m of a landmark scenario"},
+        LimitCase{"Heading", "Robot1_Groundtruth.dat", "1300000000.103 1 2 3\n1300000001 1 2 1e6\n",
+                  ":2: orientation 1e+06 is beyond the limit of 1e4 rad of a landmark scenario"},
+        LimitCase{"Time", "Robot1_Groundtruth.dat", "1300000000.103 1 2 3\n3300000000 1 2 3\n",
+                  ":2: time after the first record 1999999999.9 is beyond the limit of 1e9 s of "
+                  "a landmark scenario"}),
+    [](const auto& row) { return row.param.name; });
 
 struct OptionsCase {
   std::string name;
