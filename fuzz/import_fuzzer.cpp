@@ -3,21 +3,19 @@
 // in the order Barcodes.dat, Landmark_Groundtruth.dat, Robot1_Odometry.dat,
 // Robot1_Measurement.dat, Robot1_Groundtruth.dat, separated by lines "@@" (missing ones are
 // empty). What must hold: only DataError is thrown, its message names the file; an accepted
-// file's values are finite and its times in order; a converted scenario has a valid line for
-// every record within the format's limits, lines the reader takes, its landmarks declared before
-// they are measured, its times in order, no measurement before the first command, and counts that
-// add up to what was read.
+// file's values are finite and its times in order; the landmark model's reader takes a converted
+// scenario, with counts that add up to what was read.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/check.h"
 #include "import/mrclam_import.h"
+#include "landmarks/scenario.h"
+#include "observer/input_error.h"
 
 namespace {
 
@@ -36,82 +34,24 @@ void CheckTimesInOrder(const std::vector<Record>& records) {
   }
 }
 
-// The scenario text, line by line, as the landmark model's reader takes it.
+// The landmark model's reader takes the scenario, with the records the summary counts; comment
+// lines stay short.
 void CheckScenario(const mrclam::ImportedScenario& s) {
+  std::istringstream lines(s.text);
+  for (std::string line; std::getline(lines, line);) {
+    Check(line.rfind("# ", 0) != 0 || line.size() <= 100, "comment line longer than 100", line);
+  }
   std::istringstream in(s.text);
-  std::string line;
-  std::getline(in, line);
-  Check(line == "ordavex landmark scenario 1", "first line", line);
-  const std::map<std::string, std::size_t> fieldCounts{
-      {"landmark", 3}, {"command", 3}, {"measurement", 4}, {"truth", 4}};
-  std::set<long long> landmarks;
-  std::map<std::string, double> last;
-  std::map<std::string, std::size_t> kinds;
-  double firstCommand = NAN;
-  while (std::getline(in, line)) {
-    Check(line.find('\r') == std::string::npos, "carriage return in a line", line);
-    if (line.rfind("# ", 0) == 0) {
-      Check(line.size() <= 100, "comment line longer than 100 characters", line);
-      continue;
-    }
-    Check(line.size() <= 1024, "line longer than the scenario reader takes", line);
-    std::istringstream fields(line);
-    std::string kind;
-    fields >> kind;
-    Check(fieldCounts.count(kind) == 1, "unknown record kind", line);
-    std::vector<double> values;
-    for (std::string field; fields >> field;) {
-      std::size_t used = 0;
-      double v = NAN;
-      try {
-        v = std::stod(field, &used);
-      } catch (const std::exception&) {
-        Check(false, "a field that does not read back", line);
-      }
-      Check(used == field.size() && std::isfinite(v), "a field that does not read back", line);
-      values.push_back(v);
-    }
-    Check(values.size() == fieldCounts.at(kind), "field count", line);
-    ++kinds[kind];
-    if (kind == "landmark") {
-      Check(landmarks.insert(static_cast<long long>(values[0])).second, "landmark twice", line);
-      Check(std::fabs(values[1]) <= mrclam::kMaxPosition &&
-                std::fabs(values[2]) <= mrclam::kMaxPosition,
-            "landmark beyond the format's limits", line);
-      continue;
-    }
-    const double t = values[0];
-    Check(t >= 0 && t <= mrclam::kMaxScenarioTime, "time beyond the format's limit", line);
-    if (kind == "command") {
-      Check(
-          std::fabs(values[1]) <= mrclam::kMaxSpeed && std::fabs(values[2]) <= mrclam::kMaxTurnRate,
-          "command beyond the format's limits", line);
-    } else if (kind == "measurement") {
-      Check(values[2] <= mrclam::kMaxRange && std::fabs(values[3]) <= mrclam::kMaxAngle,
-            "measurement beyond the format's limits", line);
-    } else {
-      Check(std::fabs(values[1]) <= mrclam::kMaxPosition &&
-                std::fabs(values[2]) <= mrclam::kMaxPosition &&
-                std::fabs(values[3]) <= mrclam::kMaxAngle,
-            "truth beyond the format's limits", line);
-    }
-    if (last.count(kind) != 0) {
-      Check(kind == "measurement" ? t >= last[kind] : t > last[kind], "time out of order", line);
-    }
-    last[kind] = t;
-    if (kind == "command" && std::isnan(firstCommand)) {
-      firstCommand = t;
-    }
-    if (kind == "measurement") {
-      Check(landmarks.count(static_cast<long long>(values[1])) == 1, "undeclared landmark", line);
-      Check(t >= firstCommand, "measurement before the first command", line);
-      Check(values[2] > 0, "range not positive", line);
-    }
+  ordavex::LandmarkScenario read;
+  try {
+    read = ordavex::ReadLandmarkScenario(in, "imported.txt");
+  } catch (const ordavex::InputError& e) {
+    Check(false, "the landmark scenario reader refuses the import:", e.what());
   }
   const mrclam::ImportSummary& m = s.summary;
-  Check(kinds["landmark"] == m.landmarks && kinds["command"] == m.commands &&
-            kinds["measurement"] == m.measurements && kinds["truth"] == m.truth,
-        "records written differ from the summary");
+  Check(read.landmarks.size() == m.landmarks && read.commands.size() == m.commands &&
+            read.measurements.size() == m.measurements && read.truth.size() == m.truth,
+        "records read back differ from the summary");
   Check(m.commands + m.repeatedCommandTimes == m.odometryRecords, "commands do not add up");
   Check(m.measurements + m.robotSightings + m.unknownBarcodeReadings + m.beforeFirstCommand +
                 m.rangeNotPositive ==

@@ -290,23 +290,15 @@ def write_atomically(path, content):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("dir", help="the dataset's folder")
+    ma.add_dataset_arguments(parser)
     default = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data",
                            "mrclam.txt")
     parser.add_argument("--output", default=default,
                         help="settings file to write (default: %(default)s; -: standard output)")
-    parser.add_argument("--robots", help="comma-separated robot numbers (default: all)")
     args = parser.parse_args()
     # Each table shows as soon as it is ready, also through a pipe: that is the progress.
     sys.stdout.reconfigure(line_buffering=True)
-    try:
-        robots = [int(x) for x in args.robots.split(",")] if args.robots else None
-    except ValueError:
-        parser.error("--robots: expected numbers separated by commas, got %r" % args.robots)
-    try:
-        data = ma.Dataset(args.dir, robots)
-    except ma.DataError as e:
-        sys.exit("derive-mrclam-settings.py: %s" % e)
+    data = ma.dataset_of(parser, args, "derive-mrclam-settings.py")
     robots = list(data.robots)
     report = sys.stderr if args.output == "-" else sys.stdout
 

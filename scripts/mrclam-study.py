@@ -385,20 +385,12 @@ def figures(out, data, readings, r_all, er_all, eb_all, curves, integrated, lag_
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("dir", help="the dataset's folder")
+    ma.add_dataset_arguments(parser)
     parser.add_argument("--figures", metavar="OUT", help="write PNG figures into OUT")
-    parser.add_argument("--robots", help="comma-separated robot numbers (default: all)")
     args = parser.parse_args()
     # Each table shows as soon as it is ready, also through a pipe: that is the progress.
     sys.stdout.reconfigure(line_buffering=True)
-    try:
-        robots = [int(x) for x in args.robots.split(",")] if args.robots else None
-    except ValueError:
-        parser.error("--robots: expected numbers separated by commas, got %r" % args.robots)
-    try:
-        data = ma.Dataset(args.dir, robots)
-    except ma.DataError as e:
-        sys.exit("mrclam-study.py: %s" % e)
+    data = ma.dataset_of(parser, args, "mrclam-study.py")
 
     print("# Error study of %s (robots %s)" % (args.dir, ", ".join(map(str, data.robots))))
     print("Data: UTIAS Multi-Robot Cooperative Localization and Mapping dataset (Leung, Barfoot "

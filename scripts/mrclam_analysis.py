@@ -63,6 +63,11 @@ def read_table(path, columns):
 
     Lines whose first non-blank character is '#' and blank lines are skipped."""
     try:
+        with open(path, "rb"):
+            pass
+    except OSError as e:
+        raise DataError(f"{path}: cannot read: {e.strerror}") from None
+    try:
         table = np.loadtxt(path, comments="#", ndmin=2, dtype=float)
         if table.size == 0:
             return np.zeros((0, columns))
@@ -256,6 +261,25 @@ class Dataset:
             return np.full(len(t), np.nan), np.full(len(t), np.nan)
         x, y, _, _ = robot.truth_at(t)
         return x, y
+
+
+def add_dataset_arguments(parser):
+    """The arguments the scripts share: the dataset's folder and a choice of robots."""
+    parser.add_argument("dir", help="the dataset's folder")
+    parser.add_argument("--robots", help="comma-separated robot numbers (default: all)")
+
+
+def dataset_of(parser, args, program):
+    """The dataset the arguments name; a bad --robots is a usage error, a file that cannot be
+    used ends the program with its message."""
+    try:
+        robots = [int(x) for x in args.robots.split(",")] if args.robots else None
+    except ValueError:
+        parser.error("--robots: expected numbers separated by commas, got %r" % args.robots)
+    try:
+        return Dataset(args.dir, robots)
+    except DataError as e:
+        raise SystemExit("%s: %s" % (program, e)) from None
 
 
 def expected_reading(robot, px, py, t):

@@ -1,15 +1,14 @@
 // The import command of the real program, run as a user runs it: on the fixture folder written
-// for the tests, and on the shared MRCLAM dataset when it is there.
+// for the tests, and on the shared MRCLAM dataset when it is there, its files read back with the
+// landmark model's reader.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <sstream>
 
+#include "landmarks/scenario.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -199,70 +198,6 @@ fs::path DatasetFolder(const fs::path& given, const ScratchDir& into) {
   return {};
 }
 
-// Reads a scenario the way the landmark model's reader does, to the extent that matters here:
-// the first line, the kinds, finite numbers, declared landmarks, times in order. Counts the
-// records of each kind.
-std::map<std::string, std::size_t> CheckedKinds(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "ordavex landmark scenario 1");
-  std::map<std::string, std::size_t> kinds;
-  std::map<std::string, double> last;
-  std::set<int> landmarks;
-  double firstCommand = NAN;
-  int number = 1;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    std::istringstream fields(line);
-    std::string kind;
-    fields >> kind;
-    const std::map<std::string, std::size_t> counts{
-        {"landmark", 3}, {"command", 3}, {"measurement", 4}, {"truth", 4}};
-    if (counts.count(kind) != 1) {
-      ADD_FAILURE() << "unknown record kind on line " << number << ": " << line;
-      return kinds;
-    }
-    std::vector<double> values;
-    for (std::string field; fields >> field;) {
-      std::size_t used = 0;
-      values.push_back(std::stod(field, &used));
-      EXPECT_EQ(used, field.size()) << number << ": " << line;
-      EXPECT_TRUE(std::isfinite(values.back())) << number << ": " << line;
-    }
-    if (values.size() != counts.at(kind)) {
-      ADD_FAILURE() << "wrong field count on line " << number << ": " << line;
-      return kinds;
-    }
-    ++kinds[kind];
-    if (kind == "landmark") {
-      EXPECT_TRUE(landmarks.insert(static_cast<int>(values[0])).second) << line;
-      continue;
-    }
-    const double t = values[0];
-    if (last.count(kind)) {
-      if (kind == "measurement") {
-        EXPECT_GE(t, last[kind]) << number << ": " << line;
-      } else {
-        EXPECT_GT(t, last[kind]) << number << ": " << line;
-      }
-    }
-    last[kind] = t;
-    if (kind == "command" && std::isnan(firstCommand)) {
-      firstCommand = t;
-    }
-    if (kind == "measurement") {
-      EXPECT_EQ(landmarks.count(static_cast<int>(values[1])), 1U) << number << ": " << line;
-      EXPECT_GE(t, firstCommand) << number << ": " << line;
-      EXPECT_GT(values[2], 0.0) << number << ": " << line;
-    }
-  }
-  return kinds;
-}
-
 TEST(ImportCliSharedDataset, EveryRobotOfDataset6) {
   const fs::path given = SharedDataset();
   if (given.empty()) {
@@ -294,12 +229,13 @@ TEST(ImportCliSharedDataset, EveryRobotOfDataset6) {
                                  " sightings of other robots, " + std::to_string(e.unknown) +
                                  " reading" + (e.unknown == 1 ? "" : "s") + " of unknown barcodes" +
                                  e.unknownBarcodes + ", 0 before the first command"));
-    const std::map<std::string, std::size_t> kinds =
-        CheckedKinds(ScratchDir::Read(dir.Path() / output));
-    EXPECT_EQ(kinds.at("landmark"), 15U);
-    EXPECT_EQ(kinds.at("measurement"), e.measurements);
-    EXPECT_EQ(kinds.at("command"), e.commands);
-    EXPECT_GT(kinds.at("truth"), 40000U);
+    // The landmark model's reader takes every file.
+    const LandmarkScenario s = ReadLandmarkScenario((dir.Path() / output).string());
+    EXPECT_EQ(s.landmarks.size(), 15U);
+    EXPECT_EQ(s.measurements.size(), e.measurements);
+    EXPECT_EQ(s.commands.size(), e.commands);
+    EXPECT_GT(s.truth.size(), 40000U);
+    EXPECT_EQ(s.truth.front().t, 0.0);
   }
 }
 

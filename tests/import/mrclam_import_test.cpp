@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "landmarks/scenario.h"
 #include "tests/support/scratch_dir.h"
 
 namespace ordavex::mrclam {
@@ -88,6 +89,29 @@ TEST(MrclamImport, FixtureFolderGivesItsScenario) {
   EXPECT_EQ(s.origin, 1300000000100000000);
   EXPECT_EQ(s.duration, 1.406);
   EXPECT_EQ(s.records, 16U);
+}
+
+// The landmark model's own reader takes what the import writes, record for record.
+TEST(MrclamImport, FixtureScenarioReadsBackWithTheLandmarkModelsReader) {
+  const ImportOptions options = FixtureOptions();
+  const ImportedScenario imported = ConvertRobot(ReadRobotFiles(options.dir, 1), options);
+  std::istringstream in(imported.text);
+  const LandmarkScenario s = ReadLandmarkScenario(in, "robot1.txt");
+  ASSERT_EQ(s.landmarks.size(), 3U);
+  EXPECT_EQ(s.landmarks[0].id, 6);
+  EXPECT_EQ(s.landmarks[0].x, 0.625);
+  ASSERT_EQ(s.commands.size(), imported.summary.commands);
+  EXPECT_EQ(s.commands[0].t, 0.056);
+  EXPECT_EQ(s.commands[0].v, 0.08);
+  EXPECT_TRUE(std::signbit(s.commands[3].omega));
+  ASSERT_EQ(s.measurements.size(), imported.summary.measurements);
+  EXPECT_EQ(s.measurements[1].t, 0.086);
+  EXPECT_EQ(s.measurements[1].landmark, 7);
+  EXPECT_EQ(s.measurements[1].range, 4.5);
+  EXPECT_EQ(s.measurements[1].bearing, 0.25);
+  ASSERT_EQ(s.truth.size(), imported.summary.truth);
+  EXPECT_EQ(s.truth[2].theta, -3.1415);
+  EXPECT_EQ(s.truth[4].t, 1.4);
 }
 
 TEST(MrclamImport, ProgressNamesEachFileBeforeItIsRead) {
