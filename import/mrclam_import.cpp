@@ -31,6 +31,10 @@ auto ReadFile(const std::string& path, const std::function<void(const std::strin
   if (progress) {
     progress(path);
   }
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw DataError(path + ": a folder, not one of the dataset's files");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw DataError(path + ": cannot open: " + std::strerror(errno));

@@ -159,6 +159,13 @@ TEST_F(MrclamFolder, MissingFileIsNamed) {
             Path("Robot1_Measurement.dat") + ": cannot open: No such file or directory");
 }
 
+TEST_F(MrclamFolder, FolderInPlaceOfAFileIsNamed) {
+  fs::remove(dir_.Path() / "Robot1_Odometry.dat");
+  fs::create_directory(dir_.Path() / "Robot1_Odometry.dat");
+  EXPECT_EQ(ImportFault(),
+            Path("Robot1_Odometry.dat") + ": a folder, not one of the dataset's files");
+}
+
 TEST_F(MrclamFolder, OtherRobotNeedsItsOwnFiles) {
   try {
     ReadRobotFiles(Options().dir, 2);
