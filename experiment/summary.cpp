@@ -15,9 +15,7 @@ namespace ordavex {
 
 namespace {
 
-constexpr std::size_t kParameterCount = 8;  // shape to bisection_limit; the seed is not one
-
-std::vector<std::string> Cells(const std::string& row) {
+std::vector<std::string> SplitCells(const std::string& row) {
   std::vector<std::string> cells;
   std::size_t start = 0;
   while (true) {
@@ -37,61 +35,6 @@ std::optional<double> Number(const std::string& cell) {
     return std::nullopt;
   }
   return value;
-}
-
-// A run's row by column name.
-class RowView {
- public:
-  explicit RowView(const std::string& row) : cells_(Cells(row)) {
-    const auto& columns = RunColumns();
-    for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
-      index_[columns[i]] = i;
-    }
-  }
-  std::optional<double> operator[](const std::string& column) const {
-    const auto found = index_.find(column);
-    return found == index_.end() ? std::nullopt : Number(cells_[found->second]);
-  }
-  const std::vector<std::string>& CellsOf() const { return cells_; }
-
- private:
-  std::vector<std::string> cells_;
-  std::map<std::string, std::size_t> index_;
-};
-
-std::optional<double> Share(std::optional<double> part, std::optional<double> whole) {
-  if (!part || !whole || !(*whole > 0.0)) {
-    return std::nullopt;
-  }
-  return *part / *whole;
-}
-
-std::optional<double> Happened(const RowView& row, const std::string& column) {
-  const auto value = row["estimated"];
-  if (!value) {
-    return std::nullopt;
-  }
-  return row[column] ? 1.0 : 0.0;
-}
-
-// The summary's metrics of one run, in the order of SummaryMetrics().
-std::vector<std::optional<double>> Derived(const RowView& row) {
-  std::vector<std::optional<double>> values{
-      Share(row["contained"], row["estimated"]),
-      Share(row["guarantee_contained"], row["guarantee_steps"]),
-      Share(row["estimated"], row["steps"]),
-      row["over_q_windows"],
-      Happened(row, "first_lost"),
-      Happened(row, "emptied"),
-  };
-  for (const char* column :
-       {"mean_width_x", "mean_width_y", "mean_width_heading", "mean_width_speed",
-        "rejection_precision", "rejection_recall", "mean_error_bound", "ekf_mean_error",
-        "ekf_max_error", "ekf_inside_3sigma", "gated_ekf_mean_error", "gated_ekf_max_error",
-        "gated_ekf_inside_3sigma"}) {
-    values.push_back(row[column]);
-  }
-  return values;
 }
 
 std::string Short(double value) {
@@ -115,6 +58,75 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 }  // namespace
+
+RowView::RowView(const std::string& row, const std::vector<std::string>& columns)
+    : cells_(SplitCells(row)) {
+  for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
+    index_[columns[i]] = i;
+  }
+}
+
+std::optional<double> RowView::operator[](const std::string& column) const {
+  const auto found = index_.find(column);
+  return found == index_.end() ? std::nullopt : Number(cells_[found->second]);
+}
+
+SummaryLayout::Metric ColumnMetric(const std::string& column) {
+  return {column, [column](const RowView& row) { return row[column]; }};
+}
+
+SummaryLayout::Metric ShareMetric(const std::string& name, const std::string& part,
+                                  const std::string& whole) {
+  return {name, [part, whole](const RowView& row) -> std::optional<double> {
+            const auto p = row[part];
+            const auto w = row[whole];
+            if (!p || !w || !(*w > 0.0)) {
+              return std::nullopt;
+            }
+            return *p / *w;
+          }};
+}
+
+SummaryLayout::Metric HappenedMetric(const std::string& name, const std::string& column,
+                                     const std::string& present) {
+  return {name, [column, present](const RowView& row) -> std::optional<double> {
+            if (!row[present]) {
+              return std::nullopt;
+            }
+            return row[column] ? 1.0 : 0.0;
+          }};
+}
+
+const SummaryLayout& ReferenceSummaryLayout() {
+  static const SummaryLayout layout = [] {
+    SummaryLayout l;
+    l.columns = RunColumns();
+    l.parameterCount = 8;  // shape to bisection_limit; the seed is not one
+    l.metrics = {ShareMetric("containment", "contained", "estimated"),
+                 ShareMetric("guarantee_containment", "guarantee_contained", "guarantee_steps"),
+                 ShareMetric("estimated_share", "estimated", "steps"),
+                 ColumnMetric("over_q_windows"),
+                 HappenedMetric("lost", "first_lost", "estimated"),
+                 HappenedMetric("emptied", "emptied", "estimated")};
+    for (const char* column :
+         {"mean_width_x", "mean_width_y", "mean_width_heading", "mean_width_speed",
+          "rejection_precision", "rejection_recall", "mean_error_bound", "ekf_mean_error",
+          "ekf_max_error", "ekf_inside_3sigma", "gated_ekf_mean_error", "gated_ekf_max_error",
+          "gated_ekf_inside_3sigma"}) {
+      l.metrics.push_back(ColumnMetric(column));
+    }
+    l.table = {{"contained %", "containment", 100.0},
+               {"guarantee %", "guarantee_containment", 100.0},
+               {"lost %", "lost", 100.0},
+               {"width x", "mean_width_x", 1.0},
+               {"width y", "mean_width_y", 1.0},
+               {"recall %", "rejection_recall", 100.0},
+               {"EKF error", "ekf_mean_error", 1.0},
+               {"gated EKF error", "gated_ekf_mean_error", 1.0}};
+    return l;
+  }();
+  return layout;
+}
 
 MeanEstimate Estimate(const std::vector<double>& values) {
   MeanEstimate estimate;
@@ -140,29 +152,18 @@ MeanEstimate Estimate(const std::vector<double>& values) {
 }
 
 const std::vector<std::string>& SummaryMetrics() {
-  static const std::vector<std::string> metrics{"containment",
-                                                "guarantee_containment",
-                                                "estimated_share",
-                                                "over_q_windows",
-                                                "lost",
-                                                "emptied",
-                                                "mean_width_x",
-                                                "mean_width_y",
-                                                "mean_width_heading",
-                                                "mean_width_speed",
-                                                "rejection_precision",
-                                                "rejection_recall",
-                                                "mean_error_bound",
-                                                "ekf_mean_error",
-                                                "ekf_max_error",
-                                                "ekf_inside_3sigma",
-                                                "gated_ekf_mean_error",
-                                                "gated_ekf_max_error",
-                                                "gated_ekf_inside_3sigma"};
+  static const std::vector<std::string> metrics = [] {
+    std::vector<std::string> names;
+    for (const auto& metric : ReferenceSummaryLayout().metrics) {
+      names.push_back(metric.name);
+    }
+    return names;
+  }();
   return metrics;
 }
 
-std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows) {
+std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows,
+                                  const SummaryLayout& layout) {
   struct Group {
     std::vector<std::string> parameters;
     int runs = 0;
@@ -170,26 +171,25 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
   };
   std::vector<Group> groups;
   std::map<std::vector<std::string>, std::size_t> byParameters;
-  const std::size_t metricCount = SummaryMetrics().size();
+  const std::size_t metricCount = layout.metrics.size();
   for (const auto& row : rows) {
     if (!row) {
       continue;
     }
-    const RowView view(*row);
-    const auto& cells = view.CellsOf();
+    const RowView view(*row, layout.columns);
+    const auto& cells = view.Cells();
     std::vector<std::string> parameters(
         cells.begin(),
-        cells.begin() + static_cast<std::ptrdiff_t>(std::min(kParameterCount, cells.size())));
+        cells.begin() + static_cast<std::ptrdiff_t>(std::min(layout.parameterCount, cells.size())));
     auto [found, added] = byParameters.try_emplace(parameters, groups.size());
     if (added) {
       groups.push_back({parameters, 0, std::vector<std::vector<double>>(metricCount)});
     }
     Group& group = groups[found->second];
     ++group.runs;
-    const auto derived = Derived(view);
     for (std::size_t i = 0; i < metricCount; ++i) {
-      if (derived[i]) {
-        group.values[i].push_back(*derived[i]);
+      if (const auto value = layout.metrics[i].of(view)) {
+        group.values[i].push_back(*value);
       }
     }
   }
@@ -204,15 +204,14 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
   return summary;
 }
 
-std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
+std::string SummaryCsv(const std::vector<SummaryRow>& summary, const SummaryLayout& layout) {
   std::string text;
-  const auto& columns = RunColumns();
-  for (std::size_t i = 0; i < kParameterCount; ++i) {
-    text += columns[i] + ",";
+  for (std::size_t i = 0; i < layout.parameterCount; ++i) {
+    text += layout.columns[i] + ",";
   }
   text += "runs";
-  for (const std::string& metric : SummaryMetrics()) {
-    text += "," + metric + "_mean," + metric + "_ci95";
+  for (const auto& metric : layout.metrics) {
+    text += "," + metric.name + "_mean," + metric.name + "_ci95";
   }
   text += '\n';
   for (const SummaryRow& row : summary) {
@@ -235,13 +234,14 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
   return text;
 }
 
-std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t maxRows) {
+std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t maxRows,
+                         const SummaryLayout& layout) {
   if (summary.empty()) {
     return "no finished run\n";
   }
   // The parameters that take more than one value; the first one when none does.
   std::vector<std::size_t> varying;
-  for (std::size_t p = 0; p < kParameterCount; ++p) {
+  for (std::size_t p = 0; p < layout.parameterCount; ++p) {
     for (const SummaryRow& row : summary) {
       if (row.parameters.size() > p && row.parameters[p] != summary.front().parameters[p]) {
         varying.push_back(p);
@@ -252,30 +252,20 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
   if (varying.empty()) {
     varying.push_back(0);
   }
-  struct Shown {
-    const char* title;
-    std::string metric;
-    double scale;
-  };
-  const std::vector<Shown> shown{{"contained %", "containment", 100.0},
-                                 {"guarantee %", "guarantee_containment", 100.0},
-                                 {"lost %", "lost", 100.0},
-                                 {"width x", "mean_width_x", 1.0},
-                                 {"width y", "mean_width_y", 1.0},
-                                 {"recall %", "rejection_recall", 100.0},
-                                 {"EKF error", "ekf_mean_error", 1.0},
-                                 {"gated EKF error", "gated_ekf_mean_error", 1.0}};
-  const auto& names = SummaryMetrics();
-  const auto metricIndex = [&names](const std::string& name) {
-    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  const auto metricIndex = [&layout](const std::string& name) {
+    std::size_t i = 0;
+    while (i < layout.metrics.size() && layout.metrics[i].name != name) {
+      ++i;
+    }
+    return i;
   };
   std::vector<std::vector<std::string>> table;
   std::vector<std::string> header;
   for (std::size_t p : varying) {
-    header.push_back(RunColumns()[p]);
+    header.push_back(layout.columns[p]);
   }
   header.push_back("runs");
-  for (const Shown& s : shown) {
+  for (const SummaryLayout::Shown& s : layout.table) {
     header.push_back(s.title);
   }
   table.push_back(header);
@@ -286,7 +276,7 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
       line.push_back(row.parameters[p]);
     }
     line.push_back(std::to_string(row.runs));
-    for (const Shown& s : shown) {
+    for (const SummaryLayout::Shown& s : layout.table) {
       const MeanEstimate& m = row.metrics[metricIndex(s.metric)];
       std::string cell = m.n == 0 ? "-" : Short(s.scale * m.mean);
       if (m.ci95) {
