@@ -145,6 +145,8 @@ std::string PriorText(const ObserverSettings& base) {
 }
 
 constexpr const char* kPriorComment = "; settings values: ";
+constexpr const char* kFilesComment = "; scenario files: ";
+constexpr const char* kContentsComment = "; contents of ";
 
 std::string Quoted(const std::string& path) {
   const char quote = path.find('"') == std::string::npos ? '"' : '\'';
@@ -152,6 +154,39 @@ std::string Quoted(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitListOption(const std::vector<std::string>& values,
+                                         const std::string& option) {
+  return Split(values, option);
+}
+
+int ParseIntOption(const std::string& text, const std::string& option) {
+  return ParseInt(text, option);
+}
+
+double ParseDoubleOption(const std::string& text, const std::string& option) {
+  return ParseDouble(text, option);
+}
+
+void RefuseRepeatedValues(const std::vector<std::string>& canonical,
+                          const std::vector<std::string>& texts, const std::string& option) {
+  RefuseRepeats(canonical, texts, option);
+}
+
+std::string JoinedList(const std::vector<std::string>& values) {
+  return Joined(values);
+}
+
+std::string QuotedPath(const std::string& path) {
+  return Quoted(path);
+}
+
+std::string CampaignSettingsFile(const CampaignOptions& options) {
+  if (!options.settings.empty()) {
+    return options.settings;
+  }
+  return options.model == "landmarks" ? "landmarks.txt" : "observer.txt";
+}
 
 std::string ExactNumber(double value) {
   char buffer[32];
@@ -356,7 +391,7 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
                           "bisection-limit", "seeds", "arithmetic"}) {
     text += std::string(key) + "=" + identity.at(key) + "\n";
   }
-  text += "settings=" + Quoted(options.settings) + "\n";
+  text += "settings=" + Quoted(CampaignSettingsFile(options)) + "\n";
   text += "out=" + Quoted(options.out) + "\n";
   text += "; --jobs is left out: any number of jobs or processes makes the same runs.csv\n";
   text += std::string(kPriorComment) + identity.at("settings values") + "\n";
@@ -370,6 +405,16 @@ CampaignIdentity ReadIdentity(const std::string& text, const std::string& name) 
   while (std::getline(in, line)) {
     if (line.rfind(kPriorComment, 0) == 0) {
       identity["settings values"] = line.substr(std::string(kPriorComment).size());
+      continue;
+    }
+    // What a campaign over scenario files adds: the files and their digests.
+    if (line.rfind(kFilesComment, 0) == 0) {
+      identity["scenario files"] = line.substr(std::string(kFilesComment).size());
+      continue;
+    }
+    if (line.rfind(kContentsComment, 0) == 0 && line.rfind(": ") > 2) {
+      const std::size_t colon = line.rfind(": ");
+      identity[line.substr(2, colon - 2)] = line.substr(colon + 2);
       continue;
     }
     if (line.empty() || line[0] == ';' || line[0] == '[') {

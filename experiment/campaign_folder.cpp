@@ -62,6 +62,16 @@ std::size_t Count(const std::string& text, char c) {
 // The first option whose value differs between what the folder holds and what is asked.
 std::optional<std::string> FirstDifference(const CampaignIdentity& held,
                                            const CampaignIdentity& asked) {
+  // The model first: nothing else compares across models. A folder made before there were two
+  // holds a reference campaign.
+  const auto model = [](const CampaignIdentity& identity) {
+    const auto found = identity.find("model");
+    return found == identity.end() ? std::string("reference") : found->second;
+  };
+  if (model(held) != model(asked)) {
+    return "the folder's runs are of the " + model(held) + " model, the command asks for the " +
+           model(asked) + " model";
+  }
   for (const auto& [key, value] : asked) {
     const auto found = held.find(key);
     const std::string old = found == held.end() ? "(none)" : found->second;
@@ -69,6 +79,10 @@ std::optional<std::string> FirstDifference(const CampaignIdentity& held,
       if (key == "settings values") {
         return "the settings file's values differ: the folder's runs were made with " + old +
                ", the settings file now holds " + value;
+      }
+      if (key.find(' ') != std::string::npos) {
+        // Not an option but what the options name: the scenario files and their contents.
+        return "the " + key + " differ: the folder's runs were made with " + old + ", now " + value;
       }
       return "the folder's runs were made with --" + key + " " + old + ", the command asks for --" +
              key + " " + value;
