@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,13 +27,6 @@
 namespace ordavex {
 
 namespace {
-
-// Shortest text that reads back to the same double.
-std::string Exact(double v) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, result.ptr);
-}
 
 // The scenario argument names a shipped scenario by its number when it is all digits.
 bool IsScenarioNumber(const std::string& scenario) {
@@ -160,8 +152,7 @@ int RunRunCommand(const RunOptions& options) {
       std::cerr << "ordavex-cli: cannot write the trace file \"" << options.trace << "\"\n";
       return 1;
     }
-    trace << "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,"
-             "truth_x,truth_y,contains\n";
+    trace << kTraceHeader << '\n';
   }
 
   std::ofstream detail;
@@ -211,29 +202,17 @@ int RunRunCommand(const RunOptions& options) {
       const double tx = app.data.posX[r];
       const double ty = app.data.posY[r];
       const bool estimate = outcome.paved && !IsEmpty(outcome.estimate);
-      bool contains = false;
       if (estimate) {
         const box& e = outcome.estimate;
-        contains = e[1].inf <= tx && tx <= e[1].sup && e[2].inf <= ty && ty <= e[2].sup;
+        const bool contains = HoldsPosition(e, tx, ty);
         ++withEstimate;
         containing += contains ? 1 : 0;
         sumWidthX += Width(e[1]);
         sumWidthY += Width(e[2]);
       }
       if (trace.is_open()) {
-        trace << k << ',' << Exact(app.ctx.t) << ',' << Exact(app.obs.bk);
-        for (int i = 1; i <= 4; ++i) {
-          if (estimate) {
-            trace << ',' << Exact(outcome.estimate[i].inf) << ',' << Exact(outcome.estimate[i].sup);
-          } else {
-            trace << ",,";
-          }
-        }
-        trace << ',' << Exact(tx) << ',' << Exact(ty) << ',';
-        if (estimate) {
-          trace << (contains ? '1' : '0');
-        }
-        trace << '\n';
+        trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty)
+              << '\n';
       }
       statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
       if (detail.is_open()) {

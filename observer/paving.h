@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "interval/box.h"
 #include "observer/context.h"
 #include "observer/contractor.h"
@@ -29,6 +31,9 @@ class Paver {
   box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
   // The counts of the last Pave.
   const PavingCounts& LastCounts() const { return engine_.LastCounts(); }
+  // The boxes the last Pave kept, in queue order (their hull is its result); valid until the next
+  // Pave.
+  const std::vector<box>& LastKept() const { return engine_.Kept(); }
 
  private:
   template <class Rounding>
