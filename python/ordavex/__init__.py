@@ -25,6 +25,7 @@ from typing import Any, Callable, Iterable, Iterator, Optional, Sequence, Union
 import numpy as np
 
 from . import _ordavex, _tables
+from . import plot
 from ._ordavex import (
     Box,
     InputError,
@@ -63,6 +64,7 @@ __all__ = [
     "csin",
     "generate",
     "hull",
+    "plot",
     "read_scenario",
     "read_settings",
     "relaxed_intersection",

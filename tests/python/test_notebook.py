@@ -1,0 +1,24 @@
+"""The notebook in docs/ executes from top to bottom, so it cannot rot."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+from conftest import SOURCE_DIR
+
+
+def test_notebook_executes(tmp_path):
+    if shutil.which("jupyter-nbconvert") is None and shutil.which("jupyter") is None:
+        pytest.skip("jupyter nbconvert is not installed (Debian: jupyter-nbconvert, python3-ipykernel)")
+    notebook = SOURCE_DIR / "docs" / "ordavex.ipynb"
+    env = dict(os.environ, ORDAVEX_DATA=str(SOURCE_DIR / "data"), ORDAVEX_FIGURES=str(tmp_path))
+    done = subprocess.run(
+        [sys.executable, "-m", "nbconvert", "--to", "notebook", "--execute",
+         "--ExecutePreprocessor.timeout=240", "--output-dir", str(tmp_path), str(notebook)],
+        capture_output=True, text=True, env=env, cwd=tmp_path, check=False)
+    assert done.returncode == 0, done.stderr[-4000:]
+    for figure in ("ordavex-intervals.png", "ordavex-paving.png", "ordavex-campaign.png"):
+        assert (tmp_path / figure).stat().st_size > 10000, figure
