@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix and checks what lands there: the two programs, their man
-# pages, the shipped scenarios and settings, the campaign's plotting script and the README. The installed runner then replays the
-# installed scenario 1 by path, from another folder, into an output folder of its own, and must
-# give the golden trace and log.
+# pages, the shipped scenarios and settings, the campaign's plotting script, the README and, when
+# ORDAVEX_PYTHON names the interpreter it is built for, the Python package. The installed runner
+# (and the installed module) then replays the installed scenario 1 by path, from another folder,
+# into an output folder of its own, and must give the golden trace and log.
 #
 #   tests/install/check-install.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -71,5 +72,25 @@ if "$prefix/bin/ordavex-cli" campaign --steps 30 --seeds 1-2 --settings "$prefix
 else
   fail "the installed ordavex-cli campaign failed: $(cat campaign.txt)"
 fi
+# The Python package, when the build has it: under a prefix other than /usr and /usr/local it
+# lies in lib/python3/dist-packages, which PYTHONPATH must name.
+python_note=""
+if [ -n "${ORDAVEX_PYTHON:-}" ]; then
+  package="$prefix/lib/python3/dist-packages/ordavex"
+  [ -f "$package/__init__.py" ] && [ -f "$package/__init__.pyi" ] && ls "$package"/_ordavex.*.so >/dev/null 2>&1 ||
+    fail "the Python package is not installed in $package"
+  if PYTHONPATH="$prefix/lib/python3/dist-packages" "$ORDAVEX_PYTHON" -c '
+import sys, ordavex
+assert ordavex.__file__.startswith(sys.argv[1]), ordavex.__file__
+result = ordavex.run(sys.argv[2] + "/share/ordavex/data1.txt", sys.argv[2] + "/share/ordavex/observer.txt")
+sys.stdout.write(result.trace_csv())
+' "$package" "$prefix" >python-trace.csv 2>python.txt; then
+    cmp -s "$source_dir/tests/golden/scenario1/trace.csv" python-trace.csv ||
+      fail "the installed Python module's trace of scenario 1 differs from the golden one"
+  else
+    fail "the installed Python module failed: $(cat python.txt)"
+  fi
+  python_note=", and so does the installed Python module"
+fi
 [ "$failed" -eq 0 ] || exit 1
-echo "installed into $prefix: programs, man pages, data and README in place; scenario 1 replays to the golden trace"
+echo "installed into $prefix: programs, man pages, data and README in place; scenario 1 replays to the golden trace$python_note"
