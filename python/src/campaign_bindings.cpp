@@ -162,7 +162,9 @@ py::dict Campaign(const CampaignOptions& options, const Settings& base, int jobs
 }  // namespace
 
 void BindCampaign(py::module_& m) {
-  py::class_<CampaignOptions>(m, "_CampaignOptions")
+  py::class_<CampaignOptions>(m, "_CampaignOptions",
+                              "The options of a campaign as the command takes them (lists of "
+                              "texts).")
       .def(py::init<>())
       .def_readwrite("shape", &CampaignOptions::shape)
       .def_readwrite("steps", &CampaignOptions::steps)
@@ -177,9 +179,11 @@ void BindCampaign(py::module_& m) {
       .def_readwrite("out", &CampaignOptions::out)
       .def_readwrite("arithmetic", &CampaignOptions::arithmetic);
   m.def("_campaign", &Campaign, py::arg("options"), py::arg("settings"), py::arg("jobs"),
-        py::arg("progress"));
-  m.def("_run_columns", &RunColumns);
-  m.def("_summary_metrics", &SummaryMetrics);
+        py::arg("progress"),
+        "The campaign behind ordavex.campaign(): runs it in the folder options.out and returns "
+        "runs.csv and summary.csv.");
+  m.def("_run_columns", &RunColumns, "The columns of runs.csv.");
+  m.def("_summary_metrics", &SummaryMetrics, "The metrics of summary.csv.");
 }
 
 }  // namespace ordavex::python

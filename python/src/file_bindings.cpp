@@ -213,9 +213,11 @@ void BindFiles(py::module_& m) {
         scenario.data = ReadScenarioFile(in, scenario.source);
         return scenario;
       },
-      py::arg("options"), py::arg("output") = py::none());
+      py::arg("options"), py::arg("output") = py::none(),
+      "The generator behind ordavex.generate(): checks the options, writes the file when "
+      "output is given, and returns the scenario read back from the text.");
 
-  py::class_<GeneratorOptions>(m, "_GeneratorOptions")
+  py::class_<GeneratorOptions>(m, "_GeneratorOptions", "The options of ordavex.generate().")
       .def(py::init<>())
       .def_readwrite("shape", &GeneratorOptions::shape)
       .def_readwrite("steps", &GeneratorOptions::steps)

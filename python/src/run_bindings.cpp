@@ -312,7 +312,7 @@ void BindRun(py::module_& m) {
   PYBIND11_NUMPY_DTYPE(RejectionRecord, k, step, value, flagged, rejected);
   PYBIND11_NUMPY_DTYPE(WindowRecord, step, bearing_inf, bearing_sup, u1, u2, flagged, rejected);
 
-  py::class_<RunResult>(m, "_RunResult")
+  py::class_<RunResult>(m, "_RunResult", "What _run() gives back; ordavex.RunResult wraps it.")
       .def_property_readonly("trace", [](const RunResult& r) { return ToArray(r.trace); })
       .def_property_readonly("detail", [](const RunResult& r) { return ToArray(r.detail); })
       .def_property_readonly("rejections", [](const RunResult& r) { return ToArray(r.rejections); })
@@ -321,25 +321,35 @@ void BindRun(py::module_& m) {
       .def_property_readonly("arithmetic",
                              [](const RunResult& r) { return ArithmeticName(r.arithmetic); })
       .def_property_readonly("paving_threads", [](const RunResult& r) { return r.threads; })
-      .def("trace_csv",
-           [](const RunResult& r) { return std::string(kTraceHeader) + "\n" + r.traceCsv; })
-      .def("detail_csv",
-           [](const RunResult& r) { return std::string(kStepDetailHeader) + "\n" + r.detailCsv; })
-      .def("statistics_json", [](const RunResult& r) { return StatisticsJson(r.summary); });
+      .def(
+          "trace_csv",
+          [](const RunResult& r) { return std::string(kTraceHeader) + "\n" + r.traceCsv; },
+          "The runner's --trace file.")
+      .def(
+          "detail_csv",
+          [](const RunResult& r) { return std::string(kStepDetailHeader) + "\n" + r.detailCsv; },
+          "The runner's --detail file.")
+      .def(
+          "statistics_json", [](const RunResult& r) { return StatisticsJson(r.summary); },
+          "The runner's --stats file.");
 
   m.def("_run", &Run, py::arg("scenario"), py::arg("settings"), py::arg("arithmetic"),
-        py::arg("threads"));
+        py::arg("threads"),
+        "The replay behind ordavex.run(): trace, detail, rejections and statistics of a whole "
+        "run, with the GIL released.");
 
-  py::class_<SteppingObserver>(m, "_Observer")
+  py::class_<SteppingObserver>(m, "_Observer", "The replay behind ordavex.Observer.")
       .def(py::init<Scenario, const Settings&, const std::string&, int>(), py::arg("scenario"),
            py::arg("settings"), py::arg("arithmetic"), py::arg("threads"))
-      .def("step", &SteppingObserver::Step)
+      .def("step", &SteppingObserver::Step,
+           "Makes the next step and returns its fields as a dict; None after the last step.")
       .def_property_readonly("k", &SteppingObserver::K)
       .def_property_readonly("steps", &SteppingObserver::Steps)
       .def_property_readonly("done", &SteppingObserver::Done)
       .def_property_readonly("state", &SteppingObserver::State)
       .def_property_readonly("scenario", &SteppingObserver::ScenarioOf)
-      .def("statistics", &SteppingObserver::Statistics);
+      .def("statistics", &SteppingObserver::Statistics,
+           "The run statistics of the steps made so far.");
 }
 
 }  // namespace ordavex::python

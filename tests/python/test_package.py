@@ -77,3 +77,11 @@ def test_plots_have_units_and_legends():
     ax = ordavex.plot.campaign_summary(campaign)
     assert ax.get_xlabel().startswith("outlier rate")
     assert [t.get_text() for t in ax.get_legend().get_texts()] == ["q = 4", "q = 8"]
+
+
+def test_the_compiled_core_documents_its_functions_too():
+    from ordavex import _ordavex
+
+    undocumented = [name for name, value in vars(_ordavex).items()
+                    if not name.startswith("__") and callable(value) and not (value.__doc__ or "").strip()]
+    assert not undocumented
