@@ -174,6 +174,17 @@ std::string FormatRunParameters(const RunParameters& run) {
   return text;
 }
 
+std::optional<std::string> CheckRunRow(const RunParameters& run, std::size_t index,
+                                       const std::string& row) {
+  const std::string expected = FormatRunParameters(run);
+  if (row.compare(0, expected.size(), expected) != 0 ||
+      (row.size() > expected.size() && row[expected.size()] != ',')) {
+    return "the row's parameters are not those of run " + std::to_string(index) + " (" + expected +
+           ")";
+  }
+  return std::nullopt;
+}
+
 std::string FormatRunRow(const RunParameters& run, const RunMetrics& metrics) {
   std::string row = FormatRunParameters(run);
   for (const auto& cell : MetricCells(metrics)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
 const std::vector<std::string>& RunColumns();
 // The first cells of a run's row: its parameters and seed.
 std::string FormatRunParameters(const RunParameters& run);
+// Whether a row found in a campaign's journal belongs to run `index` of `run`'s parameters: the
+// message of what is wrong, or nothing.
+std::optional<std::string> CheckRunRow(const RunParameters& run, std::size_t index,
+                                       const std::string& row);
 // One row of runs.csv, without the line end; numbers in the shortest form that reads back,
 // unset values as empty cells.
 std::string FormatRunRow(const RunParameters& run, const RunMetrics& metrics);

@@ -55,15 +55,8 @@ py::dict Campaign(const CampaignOptions& options, const Settings& base, int jobs
   };
   std::unique_ptr<CampaignFolder> folder;
   try {
-    const CampaignFolder::RowCheck check =
-        [&plan](std::size_t index, const std::string& row) -> std::optional<std::string> {
-      const std::string expected = FormatRunParameters(plan.runs[index]);
-      if (row.compare(0, expected.size(), expected) != 0 ||
-          (row.size() > expected.size() && row[expected.size()] != ',')) {
-        return "the row's parameters are not those of run " + std::to_string(index) + " (" +
-               expected + ")";
-      }
-      return std::nullopt;
+    const CampaignFolder::RowCheck check = [&plan](std::size_t index, const std::string& row) {
+      return CheckRunRow(plan.runs[index], index, row);
     };
     folder = std::make_unique<CampaignFolder>(
         std::filesystem::path(options.out),
