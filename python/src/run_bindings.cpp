@@ -147,7 +147,9 @@ RunResult Run(const Scenario& scenario, const Settings& settings, const std::str
       const auto steps = static_cast<std::size_t>(std::max(0, data.recordCount - 3));
       result.trace.reserve(steps);
       result.detail.reserve(steps);
-      result.rejections.reserve(steps * static_cast<std::size_t>(settings.values.m));
+      // A window longer than the run never fills: no step lists its bearings.
+      result.rejections.reserve(steps *
+                                std::min(steps, static_cast<std::size_t>(settings.values.m)));
       RunStatistics statistics;
       ReplayHeadless(
           data, settings.values, paver,

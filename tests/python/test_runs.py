@@ -103,3 +103,10 @@ def test_run_of_an_emptied_estimate(tmp_path):
     assert last.k == 60 and last.estimate is None and len(last.window) == 0
     assert observer.state.is_empty
     assert math.isnan(result.trace["speed_sup"][-1])
+
+
+def test_a_window_longer_than_the_run(shipped):
+    settings = ordavex.read_settings(shipped / "observer.txt")
+    settings.m, settings.q = 1_000_000_000, 3
+    result = ordavex.run(shipped / "data3.txt", settings)
+    assert result.statistics["estimated"] == 0 and len(result.rejections) == 0
