@@ -156,6 +156,6 @@ def campaign_summary(
                     "mean_width_x": "mean width of x (m)", "mean_width_y": "mean width of y (m)",
                     "mean_error_bound": "error bound (m)", "ekf_mean_error": "EKF mean error (m)"}
     ax.set_ylabel(metric_units.get(metric, metric))
-    ax.set_title(f"{metric}: mean and 95 % confidence interval over the seeds")
+    ax.set_title(f"{metric}: mean and 95 % CI over the seeds", fontsize="medium")
     ax.legend(loc="best", fontsize="small")
     return ax

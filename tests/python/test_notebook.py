@@ -1,7 +1,7 @@
 """The notebook in docs/ executes from top to bottom, so it cannot rot."""
 
+import importlib.util
 import os
-import shutil
 import subprocess
 import sys
 
@@ -11,7 +11,7 @@ from conftest import SOURCE_DIR
 
 
 def test_notebook_executes(tmp_path):
-    if shutil.which("jupyter-nbconvert") is None and shutil.which("jupyter") is None:
+    if importlib.util.find_spec("nbconvert") is None or importlib.util.find_spec("ipykernel") is None:
         pytest.skip("jupyter nbconvert is not installed (Debian: jupyter-nbconvert, python3-ipykernel)")
     notebook = SOURCE_DIR / "docs" / "ordavex.ipynb"
     env = dict(os.environ, ORDAVEX_DATA=str(SOURCE_DIR / "data"), ORDAVEX_FIGURES=str(tmp_path))
