@@ -4,8 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <sstream>
-
+#include "experiment/run_metrics.h"
 #include "generator/generator.h"
 #include "observer/input_error.h"
 #include "observer/observer.h"
@@ -195,10 +194,14 @@ void BindFiles(py::module_& m) {
         if (const auto problem = ValidateOptions(options)) {
           ThrowOptionError(*problem);
         }
+        SimulatedScenario simulated;
         std::string text;
         {
           py::gil_scoped_release release;
-          text = GenerateScenario(options);
+          simulated = SimulateScenario(options);
+          if (output) {
+            text = FormatScenario(options, simulated);
+          }
         }
         if (output) {
           try {
@@ -207,15 +210,15 @@ void BindFiles(py::module_& m) {
             throw py::value_error(e.what());
           }
         }
+        // The records as the runner reads them back from the file, without the text.
         Scenario scenario;
-        std::istringstream in(text);
         scenario.source = output ? *output : "<generated>";
-        scenario.data = ReadScenarioFile(in, scenario.source);
+        scenario.data = ScenarioDataOf(simulated);
         return scenario;
       },
       py::arg("options"), py::arg("output") = py::none(),
       "The generator behind ordavex.generate(): checks the options, writes the file when "
-      "output is given, and returns the scenario read back from the text.");
+      "output is given, and returns the scenario as the runner reads that file.");
 
   py::class_<GeneratorOptions>(m, "_GeneratorOptions", "The options of ordavex.generate().")
       .def(py::init<>())
