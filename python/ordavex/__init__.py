@@ -30,6 +30,8 @@ from ._ordavex import (
     Box,
     InputError,
     Interval,
+    LandmarkScenario,
+    LandmarkSettings,
     OptionError,
     Scenario,
     Settings,
@@ -50,6 +52,8 @@ __all__ = [
     "CampaignResult",
     "InputError",
     "Interval",
+    "LandmarkScenario",
+    "LandmarkSettings",
     "Observer",
     "OptionError",
     "RunResult",
@@ -75,12 +79,23 @@ __all__ = [
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-def _scenario(scenario: Union[Scenario, PathLike]) -> Scenario:
-    return scenario if isinstance(scenario, Scenario) else read_scenario(scenario)
+# The landmark model's files can be read; its estimator is not in this build, so a run of them is
+# refused with a message rather than a type error.
+_NO_LANDMARK_RUN = "the landmark model's estimator is not in this build: {} takes the reference model's {}"
 
 
-def _settings(settings: Union[Settings, PathLike]) -> Settings:
-    return settings if isinstance(settings, Settings) else read_settings(settings)
+def _scenario(scenario: Union[Scenario, PathLike], caller: str = "run()") -> Scenario:
+    read = scenario if isinstance(scenario, (Scenario, LandmarkScenario)) else read_scenario(scenario)
+    if isinstance(read, LandmarkScenario):
+        raise ValueError(_NO_LANDMARK_RUN.format(caller, "scenarios"))
+    return read
+
+
+def _settings(settings: Union[Settings, PathLike], caller: str = "run()") -> Settings:
+    read = settings if isinstance(settings, (Settings, LandmarkSettings)) else read_settings(settings)
+    if isinstance(read, LandmarkSettings):
+        raise ValueError(_NO_LANDMARK_RUN.format(caller, "settings"))
+    return read
 
 
 def generate(
@@ -240,8 +255,8 @@ class Observer:
         arithmetic: str = "reference",
         threads: int = 1,
     ) -> None:
-        sc = _scenario(scenario)
-        st = _settings(settings)
+        sc = _scenario(scenario, "Observer")
+        st = _settings(settings, "Observer")
         self.settings = st
         self.arithmetic = arithmetic
         self._observer = _ordavex._Observer(sc, st, arithmetic, threads)
@@ -387,7 +402,7 @@ def campaign(
     the runs under way finish, writes ``runs.csv`` and ``summary.csv`` of what is done, and
     raises KeyboardInterrupt.
     """
-    st = _settings(settings)
+    st = _settings(settings, "campaign()")
     options = _ordavex._CampaignOptions()
     options.shape = _values("shape", shape)
     options.steps = _values("steps", steps)

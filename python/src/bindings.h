@@ -18,6 +18,11 @@ void BindInterval(py::module_& m);
 void BindFiles(py::module_& m);
 void BindRun(py::module_& m);
 void BindCampaign(py::module_& m);
+void BindLandmarks(py::module_& m);
+
+// The scenario or settings of either model, told apart by the file's first line.
+py::object ReadAnyScenario(const std::string& fileName);
+py::object ReadAnySettings(const std::string& fileName);
 
 // "reference" or "rigorous"; a ValueError naming the argument for anything else.
 Arithmetic ParseArithmetic(const std::string& name);

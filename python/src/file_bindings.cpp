@@ -178,14 +178,17 @@ void BindFiles(py::module_& m) {
       });
 
   m.def(
-      "read_scenario", [](const py::object& path) { return ReadScenario(PathText(path)); },
+      "read_scenario", [](const py::object& path) { return ReadAnyScenario(PathText(path)); },
       py::arg("path"),
-      "Reads a scenario file with the programs' loader. Raises InputError (file, line, fault) "
-      "on a missing file, a malformed or non-finite number or a file that ends inside a record.");
+      "Reads a scenario file with the programs' loader: a Scenario, or a LandmarkScenario for a "
+      "file of the landmark model (its first line \"ordavex landmark scenario 1\"). Raises "
+      "InputError (file, line, fault) on a missing file, a malformed or non-finite number or a "
+      "file that ends inside a record.");
   m.def(
-      "read_settings", [](const py::object& path) { return ReadSettings(PathText(path)); },
+      "read_settings", [](const py::object& path) { return ReadAnySettings(PathText(path)); },
       py::arg("path"),
-      "Reads a settings file (\"observer.txt\") with the programs' loader. Raises InputError "
+      "Reads a settings file (\"observer.txt\") with the programs' loader, or the landmark "
+      "model's (a LandmarkSettings, first line \"ordavex landmark settings 1\"). Raises InputError "
       "(file, line, fault) on a missing file, a missing or malformed value, or a value the "
       "estimator cannot use (m < 1, q < 0, q >= m, a bound that is not finite).");
   m.def(

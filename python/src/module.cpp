@@ -12,4 +12,5 @@ PYBIND11_MODULE(_ordavex, m) {
   ordavex::python::BindFiles(m);
   ordavex::python::BindRun(m);
   ordavex::python::BindCampaign(m);
+  ordavex::python::BindLandmarks(m);
 }

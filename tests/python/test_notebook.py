@@ -5,8 +5,11 @@ import os
 import subprocess
 import sys
 
+import pathlib
+
 import pytest
 
+import ordavex
 from conftest import SOURCE_DIR
 
 
@@ -14,7 +17,10 @@ def test_notebook_executes(tmp_path):
     if importlib.util.find_spec("nbconvert") is None or importlib.util.find_spec("ipykernel") is None:
         pytest.skip("jupyter nbconvert is not installed (Debian: jupyter-nbconvert, python3-ipykernel)")
     notebook = SOURCE_DIR / "docs" / "ordavex.ipynb"
-    env = dict(os.environ, ORDAVEX_DATA=str(SOURCE_DIR / "data"), ORDAVEX_FIGURES=str(tmp_path))
+    # The kernel imports the package this test imports, wherever the test runs from.
+    package = pathlib.Path(ordavex.__file__).resolve().parents[1]
+    env = dict(os.environ, ORDAVEX_DATA=str(SOURCE_DIR / "data"), ORDAVEX_FIGURES=str(tmp_path),
+               PYTHONPATH=os.pathsep.join([str(package), os.environ.get("PYTHONPATH", "")]))
     done = subprocess.run(
         [sys.executable, "-m", "nbconvert", "--to", "notebook", "--execute",
          "--ExecutePreprocessor.timeout=240", "--output-dir", str(tmp_path), str(notebook)],
