@@ -1,10 +1,10 @@
 # Writes OUTPUT, the definition of ordavex::BuildCommit(): the commit of the checkout at
-# SOURCE_DIR (12 hex digits, "-dirty" when tracked files differ from it), or "unknown" when
-# SOURCE_DIR is not the top of a git checkout or GIT is empty. The file is left untouched when its
-# text is already right, so that nothing is rebuilt.
+# SOURCE_DIR (12 hex digits, "-dirty" when tracked files differ from it), or an empty string when
+# SOURCE_DIR is not the top of a git checkout (an unpacked source package, say) or GIT is empty.
+# The file is left untouched when its text is already right, so that nothing is rebuilt.
 #
 #   cmake -DSOURCE_DIR=dir -DGIT=/usr/bin/git -DOUTPUT=build_commit.cpp -P write_build_commit.cmake
-set(commit unknown)
+set(commit "")
 if(GIT)
   # Asking must not take git's index lock from a command running beside the build.
   set(ENV{GIT_OPTIONAL_LOCKS} 0)
