@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix and checks what lands there: the two programs, their man
-# pages, the shipped scenarios and settings, the campaign's plotting script, the README and, when
-# ORDAVEX_PYTHON names the interpreter it is built for, the Python package. The installed runner
-# (and the installed module) then replays the installed scenario 1 by path, from another folder,
-# into an output folder of its own, and must give the golden trace and log.
+# pages, the shipped scenarios and settings, the campaign's plotting script, the README with the
+# licence, the third-party notices, the changelog and the citation, and, when ORDAVEX_PYTHON
+# names the interpreter it is built for, the Python package. The installed runner (and the
+# installed module) then replays the installed scenario 1 by path, from another folder, into an
+# output folder of its own, and must give the golden trace and log.
 #
 #   tests/install/check-install.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -42,7 +43,9 @@ grep -q 'settings' "$prefix/share/man/man1/ordavex-cli.1" ||
 for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt; do
   cmp -s "$source_dir/data/$f" "$prefix/share/ordavex/$f" || fail "share/ordavex/$f differs from data/$f"
 done
-cmp -s "$source_dir/README.md" "$prefix/share/doc/ordavex/README.md" || fail "README.md is not installed"
+for f in README.md LICENSE THIRD-PARTY-NOTICES.md CHANGELOG.md CITATION.cff; do
+  cmp -s "$source_dir/$f" "$prefix/share/doc/ordavex/$f" || fail "share/doc/ordavex/$f differs from $f"
+done
 
 # The installed programs at work, away from the build and the source.
 mkdir -p "$work/elsewhere"
@@ -50,7 +53,8 @@ cd "$work/elsewhere"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/ordavex" --help >help.txt ||
   fail "the installed ordavex --help failed"
 "$prefix/bin/ordavex-cli" --version >version.txt || fail "the installed ordavex-cli --version failed"
-grep -q '^ordavex-cli .* (commit ' version.txt || fail "ordavex-cli --version printed: $(cat version.txt)"
+grep -Eq '^ordavex-cli [0-9]+\.[0-9]+\.[0-9]+ \((commit [0-9a-f]{12}(-dirty)?|no commit)\)$' version.txt ||
+  fail "ordavex-cli --version printed: $(cat version.txt)"
 if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/data1.txt" \
   --settings "$prefix/share/ordavex/observer.txt" --out "$work/out" --no-draw --trace trace.csv \
   >summary.txt 2>&1; then
@@ -93,4 +97,4 @@ sys.stdout.write(result.trace_csv())
   python_note=", and so does the installed Python module"
 fi
 [ "$failed" -eq 0 ] || exit 1
-echo "installed into $prefix: programs, man pages, data and README in place; scenario 1 replays to the golden trace$python_note"
+echo "installed into $prefix: programs, man pages, data, README, licence and notices in place; scenario 1 replays to the golden trace$python_note"
