@@ -6,23 +6,13 @@ if(NOT CPACK_INSTALLED_DIRECTORIES)
   # Only the source package copies a tree; the binary package holds what `cmake --install` puts.
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../version/git_checkout.cmake)
 set(source ${CPACK_ORDAVEX_SOURCE_DIR})
 set(git ${CPACK_ORDAVEX_GIT})
-if(NOT git)
-  message(STATUS "No git: the source package holds the source tree less build folders")
-  return()
-endif()
-set(ENV{GIT_OPTIONAL_LOCKS} 0)
-execute_process(COMMAND ${git} -C ${source} rev-parse --show-toplevel
-                OUTPUT_VARIABLE top RESULT_VARIABLE failed
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT failed AND top)
-  file(REAL_PATH ${top} top)
-  file(REAL_PATH ${source} source_real)
-endif()
-if(failed OR NOT top OR NOT top STREQUAL source_real)
-  message(STATUS "${source} is not a git checkout: the source package holds the source tree "
-                 "less build folders")
+ordavex_is_git_checkout("${git}" ${source} checkout)
+if(NOT checkout)
+  message(STATUS "${source} is not a git checkout (or git is missing): the source package holds "
+                 "the source tree less build folders")
   return()
 endif()
 

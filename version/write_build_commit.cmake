@@ -4,26 +4,15 @@
 # The file is left untouched when its text is already right, so that nothing is rebuilt.
 #
 #   cmake -DSOURCE_DIR=dir -DGIT=/usr/bin/git -DOUTPUT=build_commit.cpp -P write_build_commit.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/git_checkout.cmake)
 set(commit "")
-if(GIT)
-  # Asking must not take git's index lock from a command running beside the build.
-  set(ENV{GIT_OPTIONAL_LOCKS} 0)
-  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --show-toplevel
-                  OUTPUT_VARIABLE top RESULT_VARIABLE failed
+ordavex_is_git_checkout("${GIT}" ${SOURCE_DIR} checkout)
+if(checkout)
+  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} describe --always --dirty --abbrev=12 --exclude=*
+                  OUTPUT_VARIABLE described RESULT_VARIABLE failed
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  # A source tree unpacked inside some other checkout is not that checkout.
-  if(NOT failed AND top)
-    file(REAL_PATH ${top} top)
-    file(REAL_PATH ${SOURCE_DIR} source)
-    if(top STREQUAL source)
-      execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} describe --always --dirty --abbrev=12
-                              --exclude=*
-                      OUTPUT_VARIABLE described RESULT_VARIABLE failed
-                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      if(NOT failed AND described MATCHES "^[0-9a-f]+(-dirty)?$")
-        set(commit ${described})
-      endif()
-    endif()
+  if(NOT failed AND described MATCHES "^[0-9a-f]+(-dirty)?$")
+    set(commit ${described})
   endif()
 endif()
 file(CONFIGURE OUTPUT ${OUTPUT} CONTENT [[
