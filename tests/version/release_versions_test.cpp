@@ -2,9 +2,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
@@ -20,16 +21,18 @@ using testing::WithoutDisplay;
 const std::filesystem::path kSource = ORDAVEX_SOURCE_DIR;
 const std::filesystem::path kManPages = ORDAVEX_MAN_DIR;
 
-// Group `group` of the first line of `text` that `pattern` matches whole; empty when none does.
-std::string FirstLineMatch(const std::string& text, const std::string& pattern, int group = 1) {
-  const std::regex re(pattern);
-  std::istringstream lines(text);
-  std::smatch m;
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, re))
-      return m[group].str();
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
   }
-  return "";
+  return lines;
+}
+
+// The leading run of digits and dots of `text`.
+std::string LeadingVersion(std::string_view text) {
+  return std::string(text.substr(0, text.find_first_not_of("0123456789.")));
 }
 
 std::string ReadSource(const std::string& name) {
@@ -38,39 +41,81 @@ std::string ReadSource(const std::string& name) {
 
 // The one source of the version: project(Ordavex VERSION x.y.z ...) in CMakeLists.txt.
 std::string ProjectVersion() {
-  const std::regex re(R"re(project\(\s*Ordavex\s+VERSION\s+([0-9]+\.[0-9]+\.[0-9]+)\b)re");
   const std::string text = ReadSource("CMakeLists.txt");
-  std::smatch m;
-  return std::regex_search(text, m, re) ? m[1].str() : "";
+  const std::string mark = "project(Ordavex VERSION ";
+  const std::size_t at = text.find(mark);
+  return at == std::string::npos ? ""
+                                 : LeadingVersion(std::string_view(text).substr(at + mark.size()));
 }
 
-// The newest released entry of the changelog, "## [x.y.z] - yyyy-mm-dd": its version (group 1)
-// or its date (group 2).
-std::string ChangelogRelease(int group) {
-  return FirstLineMatch(ReadSource("CHANGELOG.md"),
-                        R"re(## \[([0-9]+\.[0-9]+\.[0-9]+)\] - ([0-9]{4}-[0-9]{2}-[0-9]{2})\s*)re",
-                        group);
+// The newest released entry of the changelog, "## [x.y.z] - yyyy-mm-dd": its version and date.
+struct Release {
+  std::string version;
+  std::string date;
+};
+Release ChangelogRelease() {
+  for (const std::string& line : Lines(ReadSource("CHANGELOG.md"))) {
+    const std::size_t close = line.find("] - ");
+    if (line.rfind("## [", 0) != 0 || close == std::string::npos) {
+      continue;
+    }
+    const std::string version = line.substr(4, close - 4);
+    if (version.empty() || LeadingVersion(version) != version) {
+      continue;
+    }
+    return {version, line.substr(close + 4, line.find_last_not_of(" \r") + 1 - (close + 4))};
+  }
+  return {};
 }
 
-// A top-level key of CITATION.cff, quoted or not.
+// The heading of the changelog's first section, "## [...]".
+std::string ChangelogFirstSection() {
+  for (const std::string& line : Lines(ReadSource("CHANGELOG.md"))) {
+    if (line.rfind("## [", 0) == 0) {
+      return line.substr(0, line.find(']') + 1);
+    }
+  }
+  return "";
+}
+
+// A top-level key of CITATION.cff, its value without quotes.
 std::string CitationField(const std::string& key) {
-  return FirstLineMatch(ReadSource("CITATION.cff"), key + R"re(: *"?([^"]*?)"? *)re");
+  for (const std::string& line : Lines(ReadSource("CITATION.cff"))) {
+    if (line.rfind(key + ":", 0) != 0) {
+      continue;
+    }
+    const std::string value = line.substr(key.size() + 1);
+    const std::size_t from = value.find_first_not_of(" \"");
+    const std::size_t to = value.find_last_not_of(" \"\r");
+    return from == std::string::npos ? "" : value.substr(from, to + 1 - from);
+  }
+  return "";
 }
 
 // The version `program --version` prints: "<program> x.y.z (commit ...)" or "(no commit)".
 std::string VersionOption(const std::string& path, const std::string& program) {
   const ScratchDir dir;
   const ProgramResult r = RunProgram(dir, WithoutDisplay("'" + path + "' --version"));
-  if (r.exitCode != 0)
+  if (r.exitCode != 0) {
     return "(" + program + " --version failed: " + r.err + ")";
-  return FirstLineMatch(r.out,
-                        program + R"re( ([^ ]+) \((commit [0-9a-f]+(-dirty)?|no commit)\))re");
+  }
+  if (r.out.rfind(program + " ", 0) != 0) {
+    return "(" + program + " --version printed: " + r.out + ")";
+  }
+  return LeadingVersion(std::string_view(r.out).substr(program.size() + 1));
 }
 
 // The version in the footer of a built man page: .TH NAME "1" "date" "<program> x.y.z" ...
 std::string ManPageVersion(const std::string& program) {
-  return FirstLineMatch(ScratchDir::Read(kManPages / (program + ".1")),
-                        R"re(\.TH \S+ "1" "[^"]*" ")re" + program + R"re( ([^"]+)".*)re");
+  for (const std::string& line : Lines(ScratchDir::Read(kManPages / (program + ".1")))) {
+    const std::size_t at = line.find("\"" + program + " ");
+    if (line.rfind(".TH ", 0) != 0 || at == std::string::npos) {
+      continue;
+    }
+    const std::size_t from = at + program.size() + 2;
+    return line.substr(from, line.find('"', from) - from);
+  }
+  return "";
 }
 
 struct VersionPlace {
@@ -105,13 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionPlace{"WindowManPage", "the man page ordavex.1",
                                    [] { return ManPageVersion("ordavex"); }},
                       VersionPlace{"Changelog", "the newest release of CHANGELOG.md",
-                                   [] { return ChangelogRelease(1); }},
+                                   [] { return ChangelogRelease().version; }},
                       VersionPlace{"Citation", "version in CITATION.cff",
                                    [] { return CitationField("version"); }}),
     [](const auto& row) { return row.param.name; });
 
 TEST(ReleaseNotes, CitationIsDatedAsTheNewestRelease) {
-  const std::string released = ChangelogRelease(2);
+  const std::string released = ChangelogRelease().date;
   ASSERT_FALSE(released.empty()) << "CHANGELOG.md has no \"## [x.y.z] - yyyy-mm-dd\" entry";
   EXPECT_EQ(CitationField("date-released"), released)
       << "date-released in CITATION.cff differs from the date of the newest release in "
@@ -120,8 +165,7 @@ TEST(ReleaseNotes, CitationIsDatedAsTheNewestRelease) {
 
 // Changes are gathered under Unreleased until a release moves them under its own heading.
 TEST(ReleaseNotes, ChangelogKeepsUnreleasedAboveTheReleases) {
-  EXPECT_EQ(FirstLineMatch(ReadSource("CHANGELOG.md"), R"re((## \[[^\]]*\]).*)re"),
-            "## [Unreleased]")
+  EXPECT_EQ(ChangelogFirstSection(), "## [Unreleased]")
       << "the first section of CHANGELOG.md is not \"## [Unreleased]\"";
 }
 
