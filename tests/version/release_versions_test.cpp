@@ -2,17 +2,18 @@
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/lines.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace ordavex {
 namespace {
 
+using testing::Lines;
 using testing::ProgramResult;
 using testing::RunProgram;
 using testing::ScratchDir;
@@ -20,15 +21,6 @@ using testing::WithoutDisplay;
 
 const std::filesystem::path kSource = ORDAVEX_SOURCE_DIR;
 const std::filesystem::path kManPages = ORDAVEX_MAN_DIR;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The leading run of digits and dots of `text`.
 std::string LeadingVersion(std::string_view text) {
