@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <exception>
 #include <string>
 
 #include "draw/repere.h"
@@ -39,6 +41,8 @@ inline constexpr int kFrameCount = 11;
 // report sink. A frame without a panel draws nothing; a null memo drops the report text. `paver`
 // keeps the paving's working memory (and threads) between steps; when null each paving makes a
 // temporary single-threaded one. `arithmetic` chooses the rounding of the estimator's intervals.
+// `stop`, when given, is a stop token: once it is set, the step under way is abandoned (it throws
+// StepInterrupted) within a contraction or so.
 struct ScenarioContext {
   double t = 0.0;
   double dt = 0.0;
@@ -49,6 +53,19 @@ struct ScenarioContext {
   ReportSink* memo = nullptr;
   Paver* paver = nullptr;
   Arithmetic arithmetic = Arithmetic::kReference;
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// The stop token of the context is set.
+inline bool StopAsked(const ScenarioContext& ctx) {
+  return ctx.stop != nullptr && ctx.stop->load(std::memory_order_relaxed);
+}
+
+// A step abandoned because its context's stop token was set: the observer is left part-way
+// through the step, and the run ends with the steps finished before it.
+class StepInterrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the step was interrupted"; }
 };
 
 }  // namespace ordavex

@@ -48,10 +48,7 @@ std::optional<SettingsProblem> CheckObserverSettings(const ObserverSettings& s) 
 }
 
 ObserverSettings ReadObserverSettings(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    throw InputError(fileName + ": cannot open the settings file");
-  }
+  std::ifstream in = OpenDataFile(fileName, "settings");
   return ReadObserverSettings(in, fileName);
 }
 

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -35,7 +34,6 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
-#include <QSvgGenerator>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -49,6 +47,7 @@
 #include "observer/input_error.h"
 #include "observer/observer.h"
 #include "run/layout.h"
+#include "run/output_file.h"
 #include "window/scenario_dialog.h"
 #include "window/settings_dialog.h"
 #include "window/step_inspector.h"
@@ -583,23 +582,13 @@ bool TForm1::ExportFigure(int panel, FigureFormat format, int scale, const QStri
   }
   const auto index = static_cast<std::size_t>(whole ? 0 : panel);
   const QSize size = whole ? kReferenceAreaSize : panels_[index]->size();
-  bool written = false;
+  std::string bytes;
   if (format == FigureFormat::kSvg) {
     if (whole) {
-      QFile file(fileName);
-      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&file);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(QStringLiteral("Ordavex figure"));
-        QPainter painter(&generator);
-        PaintReferenceArea(painter, true);
-        painter.end();
-        written = file.error() == QFileDevice::NoError && file.flush();
-      }
+      bytes = SvgDocument(size.width(), size.height(),
+                          [this](QPainter& painter) { PaintReferenceArea(painter, true); });
     } else {
-      written = WriteSvg(controller_->ShownOps(index), size.width(), size.height(), fileName);
+      bytes = SvgOfOps(controller_->ShownOps(index), size.width(), size.height());
     }
   } else {
     scale = std::max(scale, 1);
@@ -617,10 +606,12 @@ bool TForm1::ExportFigure(int panel, FigureFormat format, int scale, const QStri
         PaintOps(painter, controller_->ShownOps(index));
       }
     }
-    written = image.save(fileName, "PNG");
+    bytes = EncodedImage(image, "PNG");
   }
-  if (!written) {
-    ShowError(QStringLiteral("Could not write the figure %1").arg(fileName));
+  const std::string error = WriteWholeFile(fileName.toStdString(), bytes);
+  if (!error.empty()) {
+    ShowError(QStringLiteral("Could not write the figure %1: %2")
+                  .arg(fileName, QString::fromStdString(error)));
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Figure written to %1").arg(fileName), 5000);
@@ -982,12 +973,16 @@ void TForm1::UpdateActions() {
   stopAction->setEnabled(controller_->Active());
 }
 
-void TForm1::OnRunEnded(const QStringList& unsavedFiles, const QString& error) {
+void TForm1::OnRunEnded(const QStringList& outputErrors, const QString& error) {
   UpdateStatus();
   UpdateActions();
-  if (!unsavedFiles.empty()) {
-    ShowError(QStringLiteral("Could not write the bitmap file(s) ") +
-              unsavedFiles.join(QStringLiteral(", ")));
+  if (!outputErrors.empty()) {
+    // "could not write the log ...": a sentence each.
+    QStringList lines;
+    for (const QString& message : outputErrors) {
+      lines << message.left(1).toUpper() + message.mid(1);
+    }
+    ShowError(lines.join(QStringLiteral("\n")));
   }
   if (!error.isEmpty()) {
     ShowError(error);

@@ -215,7 +215,7 @@ class TForm1 : public QMainWindow {
   void UpdateStatus();
   void UpdateActions();
   void OptionsChanged();
-  void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
+  void OnRunEnded(const QStringList& outputErrors, const QString& error);
   void AddRecent(const QString& kind, const QString& path);
   void UpdateRecentMenu();
   // Paints the reference area (panels as vectors when `vector`) in its own coordinates.
