@@ -2,12 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <exception>
 #include <string>
 
 #include "draw/repere.h"
 #include "draw/vehicle.h"
 #include "interval/rounding.h"
+#include "observer/paving_bounds.h"
 
 namespace ordavex {
 
@@ -42,7 +42,8 @@ inline constexpr int kFrameCount = 11;
 // keeps the paving's working memory (and threads) between steps; when null each paving makes a
 // temporary single-threaded one. `arithmetic` chooses the rounding of the estimator's intervals.
 // `stop`, when given, is a stop token: once it is set, the step under way is abandoned (it throws
-// StepInterrupted) within a contraction or so.
+// StepInterrupted) within a contraction or so. `maxContractions` caps each fixed point of the
+// paving (observer/paving_bounds.h); the default suits every run, a test may lower it.
 struct ScenarioContext {
   double t = 0.0;
   double dt = 0.0;
@@ -54,18 +55,12 @@ struct ScenarioContext {
   Paver* paver = nullptr;
   Arithmetic arithmetic = Arithmetic::kReference;
   const std::atomic<bool>* stop = nullptr;
+  int maxContractions = kMaxContractions;
 };
 
 // The stop token of the context is set.
 inline bool StopAsked(const ScenarioContext& ctx) {
-  return ctx.stop != nullptr && ctx.stop->load(std::memory_order_relaxed);
+  return StopSet(ctx.stop);
 }
-
-// A step abandoned because its context's stop token was set: the observer is left part-way
-// through the step, and the run ends with the steps finished before it.
-class StepInterrupted : public std::exception {
- public:
-  const char* what() const noexcept override { return "the step was interrupted"; }
-};
 
 }  // namespace ordavex
