@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
@@ -195,6 +196,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, CampaignInterrupt,
                          ::testing::Values(SignalCase{"SIGINT", SIGINT, 130},
                                            SignalCase{"SIGTERM", SIGTERM, 143}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A run under way stops too: one whose budget of a billion bisections would grow its paving for
+// hours (and its memory by megabytes a second) ends at the signal, and the campaign with it.
+TEST_F(CampaignCommand, SigtermStopsARunUnderWay) {
+  testing::StartedProgram campaign(Words(kCli +
+                                         " campaign --steps 100 --seeds 1-2 --bisection-limit "
+                                         "1000000000 --jobs 1 --no-plots --out c"));
+  ASSERT_TRUE(campaign.Started());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  campaign.Signal(SIGTERM);
+  // Far less than the run would take; the test does not time the program more closely.
+  const std::optional<int> code = campaign.Wait(std::chrono::seconds(30));
+  const std::string err = testing::StartedProgram::Output();
+  ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
+  EXPECT_EQ(*code, 143) << err;
+  EXPECT_THAT(err, HasSubstr("campaign: interrupted after 0 of 2 runs"));
+  EXPECT_EQ(Lines(dir_.Path() / "c/journal.csv"), 1u);
+}
 
 // A campaign started with SIGINT ignored (a background job of a script) keeps it ignored, as the
 // runner does: Ctrl-C in the terminal is not meant for it.

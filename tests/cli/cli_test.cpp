@@ -667,5 +667,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt,
                                            SignalCase{"SIGTERM", SIGTERM, 143}),
                          [](const auto& row) { return row.param.name; });
 
+// A signal during a step that would take minutes (a standing vehicle, a heading prior of ±1e8 and
+// a budget of 2000 bisections: some 40 million contractions at step 3) abandons the step: the
+// run ends at once with the log and the trace of the two steps before it.
+struct LongStepCase {
+  std::string name;
+  int signal;
+  const char* threads;
+  int exitCode;
+};
+
+inline void PrintTo(const LongStepCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliSignalInALongStep : public ::testing::TestWithParam<LongStepCase> {};
+
+TEST_P(CliSignalInALongStep, EndsTheRunWithTheFinishedSteps) {
+  ScratchDir dir;
+  dir.Write("observer.txt", testing::StandingStillSettings(1e8, 2000));
+  dir.Write("data1.txt", testing::StandingStillScenario(8));
+  const LongStepCase& c = GetParam();
+  testing::StartedProgram run(
+      {ORDAVEX_CLI, "run", "1", "--no-draw", "--trace", "trace.csv", "--threads", c.threads});
+  ASSERT_TRUE(run.Started());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  run.Signal(c.signal);
+  // Far less than the step would take; the test does not time the program more closely.
+  const std::optional<int> code = run.Wait(std::chrono::seconds(30));
+  const std::string out = testing::StartedProgram::Output();
+  ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
+  EXPECT_EQ(*code, c.exitCode) << out;
+  EXPECT_THAT(out,
+              HasSubstr("interrupted by " + std::string(c.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                        " at step 2 of 5"));
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "info.txt"),
+            "D\xE9"
+            "but\nk = 1\nk = 2\nk = 2\nt = 0.2\ndt = 0.1\n");
+  EXPECT_EQ(Lines(ScratchDir::Read(dir.Path() / "trace.csv")).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalInALongStep,
+                         ::testing::Values(LongStepCase{"SigtermOneThread", SIGTERM, "1", 143},
+                                           LongStepCase{"SigintOneThread", SIGINT, "1", 130},
+                                           LongStepCase{"SigtermFourThreads", SIGTERM, "4", 143}),
+                         [](const auto& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace ordavex
