@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite, first in the release build, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target for 60 seconds on
-# its corpus (scripts/fuzz.sh; a finding fails). Pass --quick to skip the sanitizer build and the
-# fuzzing.
+# its corpus with a time-out of 10 s per input (scripts/fuzz.sh; a finding fails). Pass --quick to
+# skip the sanitizer build and the fuzzing. ORDAVEX_JOBS sets the build and test jobs (default: all
+# cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ done
 
 scripts/deps.sh
 
-jobs=$(nproc)
+jobs=${ORDAVEX_JOBS:-$(nproc)}
 presets=(release)
 [ "$quick" -eq 1 ] || presets+=(sanitize)
 for preset in "${presets[@]}"; do
@@ -27,5 +28,5 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset" -j "$jobs"
 done
 if [ "$quick" -eq 0 ]; then
-  scripts/fuzz.sh 60
+  scripts/fuzz.sh --timeout 10 60
 fi
