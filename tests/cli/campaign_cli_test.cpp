@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
@@ -174,8 +173,8 @@ TEST_P(CampaignInterrupt, KeepsTheFinishedRunsAndSaysHowToGoOn) {
   ASSERT_TRUE(campaign.WaitFor([&] { return Lines(dir_.Path() / "c/journal.csv") >= 3; },
                                std::chrono::seconds(60)))
       << "the campaign ended before the signal";
-  campaign.Signal(GetParam().signal);
-  const std::optional<int> code = campaign.Wait(std::chrono::seconds(60));
+  const std::optional<int> code = campaign.SignalAfter(std::chrono::milliseconds(0),
+                                                       GetParam().signal, std::chrono::seconds(60));
   const std::string err = testing::StartedProgram::Output();
   ASSERT_TRUE(code.has_value()) << err;
   EXPECT_EQ(*code, GetParam().exitCode) << err;
@@ -204,10 +203,9 @@ TEST_F(CampaignCommand, SigtermStopsARunUnderWay) {
                                          " campaign --steps 100 --seeds 1-2 --bisection-limit "
                                          "1000000000 --jobs 1 --no-plots --out c"));
   ASSERT_TRUE(campaign.Started());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  campaign.Signal(SIGTERM);
   // Far less than the run would take; the test does not time the program more closely.
-  const std::optional<int> code = campaign.Wait(std::chrono::seconds(30));
+  const std::optional<int> code =
+      campaign.SignalAfter(std::chrono::seconds(1), SIGTERM, std::chrono::seconds(30));
   const std::string err = testing::StartedProgram::Output();
   ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
   EXPECT_EQ(*code, 143) << err;

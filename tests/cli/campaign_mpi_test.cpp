@@ -58,15 +58,24 @@ std::string Mpirun(int processes) {
   return line;
 }
 
-TEST(CampaignUnderMpi, ThreeProcessesWriteTheFilesOfOne) {
+// The same campaign in one process (in `one`) and, by a test, in three (in `three`, the working
+// directory).
+class CampaignUnderMpi : public ::testing::Test {
+ protected:
+  CampaignUnderMpi() {
+    for (const ScratchDir* dir : {&one, &three}) {
+      dir->Write("observer.txt",
+                 ScratchDir::Read(fs::path(ORDAVEX_SOURCE_DIR) / "data/observer.txt"));
+    }
+    const ProgramResult single = RunProgram(one, kCampaign + " --jobs 2");
+    EXPECT_EQ(single.exitCode, 0) << single.err;
+  }
+
   ScratchDir one;
   ScratchDir three;
-  for (const ScratchDir* dir : {&one, &three}) {
-    dir->Write("observer.txt",
-               ScratchDir::Read(fs::path(ORDAVEX_SOURCE_DIR) / "data/observer.txt"));
-  }
-  const ProgramResult single = RunProgram(one, kCampaign + " --jobs 2");
-  ASSERT_EQ(single.exitCode, 0) << single.err;
+};
+
+TEST_F(CampaignUnderMpi, ThreeProcessesWriteTheFilesOfOne) {
   const ProgramResult spread = RunProgram(three, Mpirun(3) + kCampaign + " --jobs 1");
   ASSERT_EQ(spread.exitCode, 0) << spread.err;
   EXPECT_THAT(spread.out, HasSubstr("16 runs (4 combinations x 4 seeds), 3 processes"));
@@ -109,16 +118,7 @@ std::size_t Lines(const fs::path& file) {
 // Slurm's scancel, and mpirun when it is told to stop, send SIGTERM to every process: the
 // campaign keeps its finished runs and every process, so the launcher, says SIGTERM. (mpirun
 // told to stop ends with a status of its own, 1, whatever its processes say.)
-TEST(CampaignUnderMpi, SigtermToEveryProcessKeepsTheRunsAndGives143) {
-  ScratchDir one;
-  ScratchDir three;
-  for (const ScratchDir* dir : {&one, &three}) {
-    dir->Write("observer.txt",
-               ScratchDir::Read(fs::path(ORDAVEX_SOURCE_DIR) / "data/observer.txt"));
-  }
-  const ProgramResult single = RunProgram(one, kCampaign + " --jobs 2");
-  ASSERT_EQ(single.exitCode, 0) << single.err;
-
+TEST_F(CampaignUnderMpi, SigtermToEveryProcessKeepsTheRunsAndGives143) {
   // Started without a shell, in the folder `three` (the working directory of the test), with the
   // environment of kMpiEnvironment.
   ::setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 1);

@@ -691,10 +691,9 @@ TEST_P(CliSignalInALongStep, EndsTheRunWithTheFinishedSteps) {
   testing::StartedProgram run(
       {ORDAVEX_CLI, "run", "1", "--no-draw", "--trace", "trace.csv", "--threads", c.threads});
   ASSERT_TRUE(run.Started());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  run.Signal(c.signal);
   // Far less than the step would take; the test does not time the program more closely.
-  const std::optional<int> code = run.Wait(std::chrono::seconds(30));
+  const std::optional<int> code =
+      run.SignalAfter(std::chrono::seconds(1), c.signal, std::chrono::seconds(30));
   const std::string out = testing::StartedProgram::Output();
   ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
   EXPECT_EQ(*code, c.exitCode) << out;

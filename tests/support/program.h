@@ -86,6 +86,13 @@ class StartedProgram {
     return true;
   }
   void Signal(int signal) const { ::kill(pid_, signal); }
+  // Sends `signal` once `after` has passed, then waits as Wait does.
+  std::optional<int> SignalAfter(std::chrono::milliseconds after, int signal,
+                                 std::chrono::milliseconds limit) {
+    std::this_thread::sleep_for(after);
+    Signal(signal);
+    return Wait(limit);
+  }
   // Waits at most `limit` for the program to end; its exit code, -1 when a signal ended it, or
   // nothing when it still runs.
   std::optional<int> Wait(std::chrono::milliseconds limit) {
