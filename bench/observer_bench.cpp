@@ -165,7 +165,7 @@ void BM_Pave(benchmark::State& state) {
     benchmark::DoNotOptimize(paver.Pave(c.obs, c.ctx, c.X, limit));
   }
   state.counters["threads"] = paver.Threads();
-  state.counters["boxes"] = paver.LastCounts().bisections * 2 + 1;
+  state.counters["boxes"] = static_cast<double>(paver.LastCounts().bisections * 2 + 1);
 }
 BENCHMARK(BM_Pave)
     ->ArgNames({"m", "q", "limit", "threads"})

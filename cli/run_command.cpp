@@ -1,6 +1,5 @@
 #include "cli/run_command.h"
 
-#include <signal.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -10,15 +9,16 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "cli/stop_signals.h"
 #include "observer/input_error.h"
 #include "run/figure_panel.h"
 #include "run/layout.h"
+#include "run/output_file.h"
 #include "run/qt_panel.h"
 #include "run/run_statistics.h"
 #include "run/scenario_app.h"
@@ -42,44 +42,12 @@ std::string CheckScenarioArgument(const std::string& value) {
          value + " for a file of that name)";
 }
 
-// The signal that asked the run to stop; 0 while none has. A signal handler may only set a flag
-// of this type, hence this one variable outside any object.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void RequestStop(int signal) {
-  stopSignal = signal;
-}
-
-// While it lives, Ctrl-C (SIGINT) and SIGTERM ask the run to stop after the current step; a second
-// one acts as it usually does. A signal the caller ignores (a background job) stays ignored.
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) {
-        sigaction(kSignals[i], &action, nullptr);
-      }
-    }
-  }
-  ~StopOnSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-  }
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  static int Received() { return stopSignal; }
-
- private:
-  static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
-  std::array<struct sigaction, 2> previous_{};
+// One of the runner's own output files: the file, its path as given (empty: not asked for) and
+// what the messages call it.
+struct OutputSlot {
+  OutputFile* file;
+  std::string name;
+  const char* what;
 };
 
 }  // namespace
@@ -101,15 +69,6 @@ int RunRunCommand(const RunOptions& options) {
   const int n = numbered ? std::stoi(options.scenario) : ScenarioNumberOfFile(scenarioFile);
   const std::string settingsFile =
       options.settings.empty() ? (dir / "observer.txt").string() : options.settings;
-  // A folder opens as an empty file; say what it is.
-  for (const auto& [file, what] :
-       {std::pair{scenarioFile, "scenario"}, {settingsFile, "settings"}}) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-      std::cerr << "ordavex-cli: " << file << ": a directory, not a " << what << " file\n";
-      return 1;
-    }
-  }
   const std::filesystem::path outputDir =
       options.out.empty() ? dir : std::filesystem::path(options.out);
   if (!options.out.empty()) {
@@ -145,33 +104,26 @@ int RunRunCommand(const RunOptions& options) {
   app.saveImages = options.saveImages;
   app.outputDir = outputDir;
 
-  std::ofstream trace;
-  if (!options.trace.empty()) {
-    trace.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) {
-      std::cerr << "ordavex-cli: cannot write the trace file \"" << options.trace << "\"\n";
+  // The outputs beside the log, opened before the run so that a path that cannot be written fails
+  // at once.
+  OutputFile trace;
+  OutputFile detail;
+  OutputFile stats;
+  const std::array<OutputSlot, 3> outputs{{{&trace, options.trace, "trace file"},
+                                           {&detail, options.detail, "detail file"},
+                                           {&stats, options.stats, "statistics file"}}};
+  for (const OutputSlot& output : outputs) {
+    if (!output.name.empty() && !output.file->Open(output.name)) {
+      std::cerr << "ordavex-cli: cannot write the " << output.what << " " << QuotedPath(output.name)
+                << ": " << output.file->Error() << '\n';
       return 1;
     }
+  }
+  if (trace.IsOpen()) {
     trace << kTraceHeader << '\n';
   }
-
-  std::ofstream detail;
-  if (!options.detail.empty()) {
-    detail.open(options.detail, std::ios::binary | std::ios::trunc);
-    if (!detail) {
-      std::cerr << "ordavex-cli: cannot write the detail file \"" << options.detail << "\"\n";
-      return 1;
-    }
+  if (detail.IsOpen()) {
     detail << kStepDetailHeader << '\n';
-  }
-  // Opened before the run, so that a path that cannot be written fails at once.
-  std::ofstream stats;
-  if (!options.stats.empty()) {
-    stats.open(options.stats, std::ios::binary | std::ios::trunc);
-    if (!stats) {
-      std::cerr << "ordavex-cli: cannot write the statistics file \"" << options.stats << "\"\n";
-      return 1;
-    }
   }
   RunStatistics statistics;
 
@@ -184,7 +136,7 @@ int RunRunCommand(const RunOptions& options) {
   int lastPercent = -1;
 
   const StopOnSignals stopOnSignals;
-  app.stopRequested = [] { return StopOnSignals::Received() != 0; };
+  app.ctx.stop = &stopOnSignals.Flag();
   // What ends the run early is said on its own line, after the progress line.
   const auto fail = [&](const std::string& message) {
     if (progress) {
@@ -210,12 +162,12 @@ int RunRunCommand(const RunOptions& options) {
         sumWidthX += Width(e[1]);
         sumWidthY += Width(e[2]);
       }
-      if (trace.is_open()) {
+      if (trace.IsOpen()) {
         trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty)
               << '\n';
       }
       statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
-      if (detail.is_open()) {
+      if (detail.IsOpen()) {
         detail << StepDetailRow(k, outcome) << '\n';
       }
       if (progress) {
@@ -230,8 +182,14 @@ int RunRunCommand(const RunOptions& options) {
     });
   } catch (const InputError& e) {
     return fail(e.what());
-  } catch (const RunError& e) {
+  } catch (const OutputError& e) {
     return fail(e.what());
+  } catch (const RunError& e) {
+    fail(e.what());
+    for (const std::string& error : app.outputErrors) {
+      std::cerr << "ordavex-cli: " << error << '\n';
+    }
+    return 1;
   } catch (const std::bad_alloc&) {
     return fail("out of memory in the replay of " + scenarioFile + " after step " +
                 std::to_string(steps));
@@ -248,30 +206,18 @@ int RunRunCommand(const RunOptions& options) {
   }
   // The replay itself went through, but an output that could not be written is a failure.
   bool written = true;
-  for (const std::string& name : app.unsavedFiles) {
-    std::cerr << "ordavex-cli: could not write the bitmap \"" << name << "\"\n";
+  for (const std::string& error : app.outputErrors) {
+    std::cerr << "ordavex-cli: " << error << '\n';
     written = false;
   }
-  if (trace.is_open()) {
-    trace.close();
-    if (!trace) {
-      std::cerr << "ordavex-cli: could not write the trace file \"" << options.trace << "\"\n";
-      written = false;
-    }
-  }
-  if (detail.is_open()) {
-    detail.close();
-    if (!detail) {
-      std::cerr << "ordavex-cli: could not write the detail file \"" << options.detail << "\"\n";
-      written = false;
-    }
-  }
   const RunSummary summary = statistics.Summary();
-  if (stats.is_open()) {
+  if (stats.IsOpen()) {
     stats << ToJson(summary).dump(2) << '\n';
-    stats.close();
-    if (!stats) {
-      std::cerr << "ordavex-cli: could not write the statistics file \"" << options.stats << "\"\n";
+  }
+  for (const OutputSlot& output : outputs) {
+    if (!output.name.empty() && !output.file->Close()) {
+      std::cerr << "ordavex-cli: could not write the " << output.what << " "
+                << QuotedPath(output.name) << ": " << output.file->Error() << '\n';
       written = false;
     }
   }
@@ -295,8 +241,8 @@ int RunRunCommand(const RunOptions& options) {
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {
     std::fflush(stdout);
-    std::cerr << "ordavex-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-              << " at step " << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
+    std::cerr << "ordavex-cli: interrupted by " << StopOnSignals::Name(signal) << " at step "
+              << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
               << (outputDir / "info.txt").string() << "\""
               << (options.trace.empty() && options.detail.empty() && options.stats.empty()
                       ? " holds"

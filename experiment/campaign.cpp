@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "observer/data_line.h"
+
 namespace ordavex {
 
 namespace {
@@ -64,9 +66,11 @@ int ParseInt(const std::string& text, const std::string& option) {
   return value;
 }
 
+// As "%lf" reads it, like generate and the settings file: 1e-400 is 0, hexadecimal is a number.
 double ParseDouble(const std::string& text, const std::string& option) {
   double value = 0.0;
-  if (!ParseWhole(text, value) || !std::isfinite(value)) {
+  std::size_t end = 0;
+  if (!ScanDouble(text, value, &end) || end != text.size() || !std::isfinite(value)) {
     throw CampaignError("--" + option + ": \"" + text + "\" is not a finite number");
   }
   return value;
@@ -146,7 +150,8 @@ std::string PriorText(const ObserverSettings& base) {
 
 constexpr const char* kPriorComment = "; settings values: ";
 
-std::string Quoted(const std::string& path) {
+// A path as a config file value, in the quotes it does not hold.
+std::string IniQuoted(const std::string& path) {
   const char quote = path.find('"') == std::string::npos ? '"' : '\'';
   return quote + path + quote;
 }
@@ -157,6 +162,14 @@ std::string ExactNumber(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+std::string DescribeRun(const RunParameters& run) {
+  return "(shape " + run.shape + ", steps " + std::to_string(run.steps) + ", outlier-rate " +
+         ExactNumber(run.outlierRate) + ", burst-length " + std::to_string(run.burstLength) +
+         ", noise " + ExactNumber(run.noise) + ", m " + std::to_string(run.m) + ", q " +
+         std::to_string(run.q) + ", bisection-limit " + std::to_string(run.bisectionLimit) +
+         ", seed " + std::to_string(run.seed) + ")";
 }
 
 GeneratorOptions ScenarioOptions(const RunParameters& run) {
@@ -356,8 +369,8 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
                           "bisection-limit", "seeds", "arithmetic"}) {
     text += std::string(key) + "=" + identity.at(key) + "\n";
   }
-  text += "settings=" + Quoted(options.settings) + "\n";
-  text += "out=" + Quoted(options.out) + "\n";
+  text += "settings=" + IniQuoted(options.settings) + "\n";
+  text += "out=" + IniQuoted(options.out) + "\n";
   text += "; --jobs is left out: any number of jobs or processes makes the same runs.csv\n";
   text += std::string(kPriorComment) + identity.at("settings values") + "\n";
   return text;

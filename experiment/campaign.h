@@ -64,6 +64,9 @@ struct RunParameters {
   std::uint64_t seed = 0;
 };
 
+// The run's parameters and seed for a message: "(shape loop, steps 1000, ..., seed 3)".
+std::string DescribeRun(const RunParameters& run);
+
 // The scenario options of a run: generate's defaults for everything a campaign does not vary.
 GeneratorOptions ScenarioOptions(const RunParameters& run);
 // The observer settings of a run: `base` (the settings file) with the run's m, q and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -37,9 +38,12 @@ struct RunMetrics {
 ScenarioData ScenarioDataOf(const SimulatedScenario& scenario);
 
 // Generates the run's scenario in memory, replays it headless with `base` and the run's
-// observer values (one paving thread, the given arithmetic) and measures it.
+// observer values (one paving thread, the given arithmetic) and measures it. Throws
+// CampaignError naming the run when its memory runs out.
+// Once `stop` is set, the step under way is abandoned: StepInterrupted.
 RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
-                       Arithmetic arithmetic = Arithmetic::kReference);
+                       Arithmetic arithmetic = Arithmetic::kReference,
+                       const std::atomic<bool>* stop = nullptr);
 
 // The columns of runs.csv: the parameters named as their options (with _ for -), the seed,
 // then the metrics.

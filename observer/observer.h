@@ -24,9 +24,12 @@ struct ObserverSettings {
   std::array<double, 8> initialBounds{};
 };
 
+// The largest magnitude of a prior bound.
+inline constexpr double kMaxPriorBound = 1e300;
+
 // Reads and checks a settings file; throws InputError naming the file and line on a missing
 // file, a missing or malformed value, m < 1, q < 0, q >= m, an m too large for the binomial tail,
-// or a bound that is not finite.
+// or a bound that is not finite or beyond kMaxPriorBound in magnitude.
 ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.txt");
 // The same from an open stream; messages name `fileName`.
 ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName);

@@ -24,10 +24,11 @@ class Paver {
   // busy.
   int ThreadsFor(int bisectionLimit) const { return engine_.ThreadsFor(bisectionLimit); }
 
-  // Refines X0: contracts boxes to a fixed point (a step smaller than 0.1 stops it), bisects
-  // them while the budget lasts (counter <= bisectionLimit), keeps (and on shown steps draws in
-  // frames 0 and 3) what survives, and returns the hull of the kept boxes: EmptyBox(0) when none
-  // survives, a copy of X0 when X0 is empty.
+  // Refines X0: contracts boxes to a fixed point (a step smaller than 0.1, or ctx.maxContractions
+  // contractions, stops it), bisects them while the budget lasts (counter <= bisectionLimit),
+  // keeps (and on shown steps draws in frames 0 and 3) what survives, and returns the hull of the
+  // kept boxes: EmptyBox(0) when none survives, a copy of X0 when X0 is empty. Throws
+  // StepInterrupted, having drawn nothing, once the stop token ctx.stop is set.
   box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
   // The counts of the last Pave.
   const PavingCounts& LastCounts() const { return engine_.LastCounts(); }

@@ -207,7 +207,7 @@ class TForm1 : public QMainWindow {
   void Present();
   void ShowDue();
   void UpdateStatus();
-  void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
+  void OnRunEnded(const QStringList& outputErrors, const QString& error);
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;

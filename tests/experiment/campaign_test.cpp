@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--outlier-rate 1.5: outlier rate must lie in [0, 1]"},
         BadGrid{"RateNotFinite", [](CampaignOptions& o) { o.outlierRate = {"nan"}; },
                 "--outlier-rate: \"nan\" is not a finite number"},
+        BadGrid{"NoiseOverflows", [](CampaignOptions& o) { o.noise = {"1e400"}; },
+                "--noise: \"1e400\" is not a finite number"},
+        BadGrid{"RateWithATail", [](CampaignOptions& o) { o.outlierRate = {"0.1x"}; },
+                "--outlier-rate: \"0.1x\" is not a finite number"},
         BadGrid{"NoBurst", [](CampaignOptions& o) { o.burstLength = {"0"}; },
                 "--burst-length 0: burst length must be at least 1"},
         BadGrid{"FullNoise", [](CampaignOptions& o) { o.noise = {"1"}; },
@@ -120,6 +124,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadGrid{"EmptyValue", [](CampaignOptions& o) { o.bisectionLimit = {"5,"}; },
                 "--bisection-limit: empty value"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The generator's numbers read as "%lf" reads them, as generate and the settings file read them:
+// an underflow is 0, not an error.
+struct NumberCase {
+  const char* name;
+  const char* text;
+  double value;
+};
+
+void PrintTo(const NumberCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CampaignNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(CampaignNumbers, ReadAsTheCLibraryReadsThem) {
+  CampaignOptions options;
+  options.outlierRate = {GetParam().text};
+  options.noise = {GetParam().text};
+  const CampaignGrid grid = ParseGrid(options, Base());
+  EXPECT_EQ(grid.outlierRate, std::vector<double>{GetParam().value});
+  EXPECT_EQ(grid.noise, std::vector<double>{GetParam().value});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CampaignNumbers,
+                         ::testing::Values(NumberCase{"Underflow", "1e-400", 0.0},
+                                           NumberCase{"Hexadecimal", "0x1p-3", 0.125},
+                                           NumberCase{"PlusSign", "+0.25", 0.25},
+                                           NumberCase{"NoLeadingDigit", ".5", 0.5}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CampaignPlan, IsTheCrossProductWithTheSeedInnermost) {
   CampaignOptions options;
