@@ -67,6 +67,11 @@ template <class R>
 void ContractBearingFrom(interval& x, interval& y, interval& th, interval& b,
                          const Landmark& landmark, interval alpha, interval s, interval c) {
   const interval o = Sub<R>(Scale<R>(landmark.y, c), Scale<R>(landmark.x, s));
+  // A divisor that holds 0 (s or c near 0, or a position component holding 0) makes a quotient
+  // the whole line, and the intersection gives the finite component back unchanged: no unbounded
+  // interval reaches the products that follow. A box of finite bounds can still overflow to an
+  // infinite bound (a prior of huge bounds); its products with a bound 0 are NaN in the
+  // reference, and 0 in the rigorous arithmetic, which thus keeps every bound ordered.
   x = x & Div<R>(Sub<R>(Mul<R>(c, y), o), s);
   y = y & Div<R>(Add<R>(o, Mul<R>(s, x)), c);
   c = c & Div<R>(Add<R>(o, Mul<R>(s, x)), y);
