@@ -149,6 +149,7 @@ int RunRunCommand(const RunOptions& options) {
   app.imageExtension = FigureExtension(format);
   app.SetThreads(options.threads);
   app.ctx.arithmetic = options.arithmetic;
+  app.windowNoise = options.windowNoise;
   app.continuous = !options.noContinuous;
   app.saveImages = options.saveImages;
   app.outputDir = outputDir;
@@ -160,8 +161,11 @@ int RunRunCommand(const RunOptions& options) {
       std::cerr << "ordavex-cli: cannot write the trace file \"" << options.trace << "\"\n";
       return 1;
     }
+    // A run whose window carries the process noise says so in a column of its own, so that the
+    // reference trace keeps its columns.
     trace << "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,"
-             "truth_x,truth_y,contains\n";
+             "truth_x,truth_y,contains"
+          << (options.windowNoise ? ",window_noise" : "") << '\n';
   }
 
   std::ofstream detail;
@@ -233,6 +237,9 @@ int RunRunCommand(const RunOptions& options) {
         if (estimate) {
           trace << (contains ? '1' : '0');
         }
+        if (options.windowNoise) {
+          trace << ",1";
+        }
         trace << '\n';
       }
       statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
@@ -289,7 +296,12 @@ int RunRunCommand(const RunOptions& options) {
   }
   const RunSummary summary = statistics.Summary();
   if (stats.is_open()) {
-    stats << ToJson(summary).dump(2) << '\n';
+    // How the estimator ran, then what it did.
+    nlohmann::ordered_json json = {
+        {"arithmetic", options.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
+        {"window_noise", options.windowNoise}};
+    json.update(ToJson(summary));
+    stats << json.dump(2) << '\n';
     stats.close();
     if (!stats) {
       std::cerr << "ordavex-cli: could not write the statistics file \"" << options.stats << "\"\n";
@@ -311,8 +323,9 @@ int RunRunCommand(const RunOptions& options) {
     threads += " of " + std::to_string(app.Threads());
   }
   threads += used == 1 ? " paving thread" : " paving threads";
-  std::printf("; %.2f s (%s%s)\n", seconds, threads.c_str(),
-              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "");
+  std::printf("; %.2f s (%s%s%s)\n", seconds, threads.c_str(),
+              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "",
+              options.windowNoise ? ", window noise" : "");
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {
     std::fflush(stdout);
@@ -387,6 +400,10 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
           "rigorous: bounds rounded outwards, so that every box encloses the exact one")
       ->check(CLI::IsMember({"reference", "rigorous"}))
       ->type_name("reference|rigorous");
+  runCommand->add_flag("--window-noise", run.windowNoise,
+                       "Let the window's propagation carry the process noise 0.02 dt per step "
+                       "that the prediction adds, so that a truth drifting within it is kept "
+                       "(off: the reference results)");
   return runCommand;
 }
 
