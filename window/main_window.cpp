@@ -76,6 +76,7 @@ constexpr int kContinuousItem = 0;
 constexpr int kRecentFileCount = 8;
 const char* const kRecentKey = "recentFiles";
 const char* const kArithmeticKey = "arithmetic";
+const char* const kWindowNoiseKey = "windowNoise";
 constexpr int kSaveImagesItem = 1;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
@@ -432,6 +433,13 @@ void TForm1::BuildActions() {
     arithmeticGroup_->addAction(action);
     connect(action, &QAction::triggered, this, [this, a] { SetArithmetic(a); });
   }
+  // Remembered like the arithmetic.
+  windowNoiseAction_ = runMenu->addAction(QStringLiteral("Window &noise"));
+  windowNoiseAction_->setObjectName(QStringLiteral("windowNoiseAction"));
+  windowNoiseAction_->setCheckable(true);
+  windowNoiseAction_->setToolTip(
+      QStringLiteral("Carry the process noise (0.02 dt per step) through the window"));
+  connect(windowNoiseAction_, &QAction::triggered, this, [this](bool on) { SetWindowNoise(on); });
 
   QMenu* speedMenu = runMenu->addMenu(QStringLiteral("Sp&eed"));
   speedMenu->addAction(fasterAction);
@@ -496,6 +504,10 @@ void TForm1::BuildActions() {
                         QStringLiteral("rigorous")
                     ? Arithmetic::kRigorous
                     : Arithmetic::kReference);
+  windowNoiseLabel_ = new QLabel(this);
+  windowNoiseLabel_->setObjectName(QStringLiteral("windowNoiseLabel"));
+  statusBar()->addPermanentWidget(windowNoiseLabel_);
+  SetWindowNoise(store_->value(QString::fromLatin1(kWindowNoiseKey), false).toBool());
   UpdateRecentMenu();
 }
 
@@ -552,10 +564,12 @@ ScenarioDialog* TForm1::NewScenario() {
 }
 
 SettingsDialog* TForm1::EditSettings() {
-  auto* dialog = new SettingsDialog(QString::fromStdString(settingsFile_), arithmetic_, this);
+  auto* dialog =
+      new SettingsDialog(QString::fromStdString(settingsFile_), arithmetic_, windowNoise_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     SetArithmetic(dialog->ChosenArithmetic());
+    SetWindowNoise(dialog->ChosenWindowNoise());
     statusBar()->showMessage(QStringLiteral("Saved %1; the next replay reads it")
                                  .arg(QString::fromStdString(settingsFile_)),
                              5000);
@@ -775,6 +789,7 @@ bool TForm1::StartRun(RunRequest request) {
   OptionsChanged();
   request.settingsFile = settingsFile_;
   request.arithmetic = arithmetic_;
+  request.windowNoise = windowNoise_;
   FollowRun();
   try {
     controller_->Start(request);
@@ -846,6 +861,15 @@ void TForm1::SetArithmetic(Arithmetic arithmetic) {
   }
   arithmeticLabel_->setText(rigorous ? QStringLiteral("Rigorous arithmetic")
                                      : QStringLiteral("Reference arithmetic"));
+}
+
+void TForm1::SetWindowNoise(bool on) {
+  windowNoise_ = on;
+  store_->setValue(QString::fromLatin1(kWindowNoiseKey), on);
+  windowNoiseAction_->setChecked(on);
+  // Said only when on: the reference results need no mark.
+  windowNoiseLabel_->setText(on ? QStringLiteral("Window noise") : QString());
+  windowNoiseLabel_->setVisible(on);
 }
 
 void TForm1::SetSpeed(int stepsPerSecond) {

@@ -250,6 +250,42 @@ TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
             "Rigorous arithmetic");
 }
 
+TEST_F(WindowTest, WindowNoiseIsShownRememberedAndUsedByTheNextReplay) {
+  auto form = MakeForm();
+  auto* label = form->findChild<QLabel*>(QStringLiteral("windowNoiseLabel"));
+  auto* action = form->findChild<QAction*>(QStringLiteral("windowNoiseAction"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(form->CurrentWindowNoise());
+  EXPECT_FALSE(action->isChecked());
+  EXPECT_TRUE(label->text().isEmpty());
+  ClickAndWait(*form, form->Button1);
+  EXPECT_FALSE(form->App().obs.windowNoise);
+  const ordavex::box plain = form->App().obs.stateBox;
+
+  action->trigger();
+  EXPECT_EQ(label->text().toStdString(), "Window noise");
+  ClickAndWait(*form, form->Button1);
+  EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_TRUE(form->App().obs.windowNoise);
+  const ordavex::box noisy = form->App().obs.stateBox;
+  ASSERT_EQ(noisy.Size(), plain.Size());
+  if (!ordavex::IsEmpty(plain)) {
+    bool differs = false;
+    for (int i = 1; i <= plain.Size(); ++i) {
+      differs = differs || noisy[i].inf != plain[i].inf || noisy[i].sup != plain[i].sup;
+    }
+    EXPECT_TRUE(differs);
+  }
+
+  form.reset();
+  auto again = MakeForm();
+  EXPECT_TRUE(again->CurrentWindowNoise());
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("windowNoiseAction"))->isChecked());
+  EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("windowNoiseLabel"))->text().toStdString(),
+            "Window noise");
+}
+
 TEST_F(WindowTest, BitmapThatCannotBeWrittenIsReportedAfterTheRun) {
   // A folder in the way of the overview bitmap.
   fs::create_directory(scratch_.Path() / "scenario1all.bmp");
