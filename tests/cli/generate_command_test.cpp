@@ -95,28 +95,47 @@ TEST_F(GenerateCommand, CommandLineInTheCommentsRemakesTheFile) {
   EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
 }
 
-TEST_F(GenerateCommand, CommandLineOfAGatedReferenceRemakesTheFile) {
+// The choices that a file's command line spells out only when they are not the defaults.
+struct SpelledChoice {
+  const char* name;
+  void (*choose)(GeneratorOptions&);
+  const char* spelled;
+};
+
+void PrintTo(const SpelledChoice& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GenerateCommandSpells : public GenerateCommand,
+                              public ::testing::WithParamInterface<SpelledChoice> {};
+
+TEST_P(GenerateCommandSpells, TheChoiceInTheCommandLineThatRemakesTheFile) {
   GeneratorOptions original;
-  original.steps = 60;
-  original.burstLength = 3;
-  original.reference = "gated-ekf";
+  GetParam().choose(original);
   const std::string commandLine = GenerateCommandLine(original);
+  EXPECT_THAT(commandLine, HasSubstr(GetParam().spelled));
   Parse(commandLine.substr(std::string("ordavex-cli ").size()));
-  EXPECT_EQ(options_.reference, "gated-ekf");
+  EXPECT_EQ(options_.reference, original.reference);
+  EXPECT_EQ(options_.noiseModel, original.noiseModel);
   EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
 }
 
-TEST_F(GenerateCommand, CommandLineOfADriftingScenarioRemakesTheFile) {
-  GeneratorOptions original;
-  original.steps = 250;
-  original.noiseFraction = 0.99;
-  original.noiseModel = "drift";
-  const std::string commandLine = GenerateCommandLine(original);
-  EXPECT_THAT(commandLine, HasSubstr(" --noise-model drift"));
-  Parse(commandLine.substr(std::string("ordavex-cli ").size()));
-  EXPECT_EQ(options_.noiseModel, "drift");
-  EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
-}
+INSTANTIATE_TEST_SUITE_P(Choices, GenerateCommandSpells,
+                         ::testing::Values(SpelledChoice{"GatedReference",
+                                                         [](GeneratorOptions& o) {
+                                                           o.steps = 60;
+                                                           o.burstLength = 3;
+                                                           o.reference = "gated-ekf";
+                                                         },
+                                                         " --reference gated-ekf"},
+                                           SpelledChoice{"Drift",
+                                                         [](GeneratorOptions& o) {
+                                                           o.steps = 250;
+                                                           o.noiseFraction = 0.99;
+                                                           o.noiseModel = "drift";
+                                                         },
+                                                         " --noise-model drift"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(GenerateCommand, WritesTheScenarioFile) {
   testing::ScratchDir scratch;

@@ -111,21 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Listed intervals that reach beyond X, each row checked against the brute-force count and
 // against the value worked out by hand, in the interval form and in both tie modes of the box
 // form (no row has touching intervals, where the modes differ).
-struct BeyondCase {
-  std::string name;
-  interval X;
-  int p;
-  std::vector<interval> list;
-  interval expected;
-  friend void PrintTo(const BeyondCase& c, std::ostream* os) { *os << c.name; }
-};
-
 interval CoveredHull(const interval& X, int p, const std::vector<interval>& list);
 
-class RelaxedIntersectionBeyondX : public ::testing::TestWithParam<BeyondCase> {};
+class RelaxedIntersectionBeyondX : public ::testing::TestWithParam<RelaxedCase> {};
 
 TEST_P(RelaxedIntersectionBeyondX, KeepsTheHullOfThePointsOfXCoveredPTimes) {
-  const BeyondCase& c = GetParam();
+  const RelaxedCase& c = GetParam();
   EXPECT_TRUE(SameInterval(CoveredHull(c.X, c.p, c.list), c.expected)) << "brute force";
   interval X = c.X;
   RelaxedIntersection(X, c.p, c.list);
@@ -150,24 +141,24 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelaxedIntersectionBeyondX,
     ::testing::Values(
-        BeyondCase{"ReachesAboveX", {0, 10}, 1, {{2, 12}}, {2, 10}},
-        BeyondCase{"ReachesBelowX", {0, 10}, 1, {{-5, 3}}, {0, 3}},
-        BeyondCase{"HoldsXWhole", {0, 10}, 1, {{-5, 15}}, {0, 10}},
-        BeyondCase{"TwoReachingAbove", {0, 10}, 2, {{2, 12}, {5, 20}}, {5, 10}},
-        BeyondCase{"OneBelowOneAbove", {0, 10}, 2, {{-5, 6}, {4, 15}}, {4, 6}},
-        BeyondCase{"FromBelowThenInside", {0, 10}, 1, {{-2, 3}, {5, 7}}, {0, 7}},
-        BeyondCase{"BothBeyondCoveredOnce", {0, 5}, 1, {{-3, 2}, {1, 8}}, {0, 5}},
-        BeyondCase{"CoveredTwiceAcrossAGap", {0, 10}, 2, {{-5, 20}, {1, 2}, {8, 30}}, {1, 10}},
-        BeyondCase{"CoveredTwiceOnlyAboveX", {0, 10}, 2, {{8, 15}, {11, 14}, {-5, 2}}, {}},
-        BeyondCase{"EntirelyAboveX", {0, 10}, 1, {{11, 12}}, {}},
-        BeyondCase{"EntirelyBelowX", {0, 10}, 1, {{-3, -1}}, {}},
-        BeyondCase{"MeetsXAtItsUpperBound", {0, 10}, 1, {{10, 12}}, {10, 10}},
-        BeyondCase{"MeetsXAtItsLowerBound", {0, 10}, 1, {{-2, 0}}, {0, 0}},
-        BeyondCase{"PointX", {3, 3}, 2, {{0, 5}, {2, 9}}, {3, 3}},
-        BeyondCase{"UnboundedListed", {0, 10}, 1, {{-kInf, kInf}}, {0, 10}},
-        BeyondCase{"UnboundedX", {-kInf, kInf}, 1, {{2, 3}, {-1, 0.5}}, {-1, 3}},
-        BeyondCase{"EmptyAmongBeyond", {0, 10}, 2, {{}, {-4, 4}, {3, 14}}, {3, 4}}),
-    CaseName<BeyondCase>);
+        RelaxedCase{"ReachesAboveX", {0, 10}, 1, {{2, 12}}, {2, 10}},
+        RelaxedCase{"ReachesBelowX", {0, 10}, 1, {{-5, 3}}, {0, 3}},
+        RelaxedCase{"HoldsXWhole", {0, 10}, 1, {{-5, 15}}, {0, 10}},
+        RelaxedCase{"TwoReachingAbove", {0, 10}, 2, {{2, 12}, {5, 20}}, {5, 10}},
+        RelaxedCase{"OneBelowOneAbove", {0, 10}, 2, {{-5, 6}, {4, 15}}, {4, 6}},
+        RelaxedCase{"FromBelowThenInside", {0, 10}, 1, {{-2, 3}, {5, 7}}, {0, 7}},
+        RelaxedCase{"BothBeyondCoveredOnce", {0, 5}, 1, {{-3, 2}, {1, 8}}, {0, 5}},
+        RelaxedCase{"CoveredTwiceAcrossAGap", {0, 10}, 2, {{-5, 20}, {1, 2}, {8, 30}}, {1, 10}},
+        RelaxedCase{"CoveredTwiceOnlyAboveX", {0, 10}, 2, {{8, 15}, {11, 14}, {-5, 2}}, {}},
+        RelaxedCase{"EntirelyAboveX", {0, 10}, 1, {{11, 12}}, {}},
+        RelaxedCase{"EntirelyBelowX", {0, 10}, 1, {{-3, -1}}, {}},
+        RelaxedCase{"MeetsXAtItsUpperBound", {0, 10}, 1, {{10, 12}}, {10, 10}},
+        RelaxedCase{"MeetsXAtItsLowerBound", {0, 10}, 1, {{-2, 0}}, {0, 0}},
+        RelaxedCase{"PointX", {3, 3}, 2, {{0, 5}, {2, 9}}, {3, 3}},
+        RelaxedCase{"UnboundedListed", {0, 10}, 1, {{-kInf, kInf}}, {0, 10}},
+        RelaxedCase{"UnboundedX", {-kInf, kInf}, 1, {{2, 3}, {-1, 0.5}}, {-1, 3}},
+        RelaxedCase{"EmptyAmongBeyond", {0, 10}, 2, {{}, {-4, 4}, {3, 14}}, {3, 4}}),
+    CaseName<RelaxedCase>);
 
 // The sweep written out directly over one std::stable_sort of all the bounds: the reference for
 // the two sorts and their merge, ties included. The covered points form segments from the lower

@@ -213,6 +213,16 @@ TEST_F(WindowTest, AtAWatchableSpeedEveryStepIsPaintedWhileTheWindowAnswers) {
   EXPECT_GE(report.paints, kFixtureSteps);
 }
 
+// Two boxes of the same dimension with the same bounds, bit for bit.
+bool SameBounds(const ordavex::box& a, const ordavex::box& b) {
+  for (int i = 1; i <= a.Size(); ++i) {
+    if (a[i].inf != b[i].inf || a[i].sup != b[i].sup) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
   auto form = MakeForm();
   auto* label = form->findChild<QLabel*>(QStringLiteral("arithmeticLabel"));
@@ -234,11 +244,7 @@ TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
   ASSERT_EQ(outward.Size(), reference.Size());
   if (!ordavex::IsEmpty(reference)) {
     // The same estimate, each bound rounded outwards: a few ulps apart, never the same box.
-    bool differs = false;
-    for (int i = 1; i <= reference.Size(); ++i) {
-      differs = differs || outward[i].inf != reference[i].inf || outward[i].sup != reference[i].sup;
-    }
-    EXPECT_TRUE(differs);
+    EXPECT_FALSE(SameBounds(outward, reference));
   }
 
   // The next session starts with the choice of the last one.
@@ -269,14 +275,9 @@ TEST_F(WindowTest, WindowNoiseIsShownRememberedAndUsedByTheNextReplay) {
   EXPECT_THAT(errors_, IsEmpty());
   EXPECT_TRUE(form->App().obs.windowNoise);
   const ordavex::box noisy = form->App().obs.stateBox;
+  ASSERT_FALSE(ordavex::IsEmpty(plain));
   ASSERT_EQ(noisy.Size(), plain.Size());
-  if (!ordavex::IsEmpty(plain)) {
-    bool differs = false;
-    for (int i = 1; i <= plain.Size(); ++i) {
-      differs = differs || noisy[i].inf != plain[i].inf || noisy[i].sup != plain[i].sup;
-    }
-    EXPECT_TRUE(differs);
-  }
+  EXPECT_FALSE(SameBounds(noisy, plain));
 
   form.reset();
   auto again = MakeForm();
