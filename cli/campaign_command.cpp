@@ -201,6 +201,17 @@ CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) 
       ->check(CLI::IsMember({"reference", "rigorous"}))
       ->type_name("reference|rigorous")
       ->capture_default_str();
+  command
+      ->add_option("--noise-model", c.noiseModel,
+                   "The generator's noise for every run: uniform (as generate by default) or "
+                   "drift (the truth drifts 0.99 of the process noise at every step, the "
+                   "measurements sit at the edges of --noise, as generate --noise-model drift)")
+      ->check(CLI::IsMember({"uniform", "drift"}))
+      ->type_name("uniform|drift")
+      ->capture_default_str();
+  command->add_flag("--window-noise,!--no-window-noise", c.windowNoise,
+                    "Let the window's propagation carry the process noise in every run, as run "
+                    "--window-noise (--no-window-noise: without, over a config file)");
   command->add_option("--settings", c.settings, "Settings file for everything else")
       ->capture_default_str();
   command->add_option("--out", c.out, "Output folder")->capture_default_str();

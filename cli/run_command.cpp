@@ -100,6 +100,7 @@ int RunRunCommand(const RunOptions& options) {
   app.imageExtension = FigureExtension(format);
   app.SetThreads(options.threads);
   app.ctx.arithmetic = options.arithmetic;
+  app.windowNoise = options.windowNoise;
   app.continuous = !options.noContinuous;
   app.saveImages = options.saveImages;
   app.outputDir = outputDir;
@@ -120,7 +121,9 @@ int RunRunCommand(const RunOptions& options) {
     }
   }
   if (trace.IsOpen()) {
-    trace << kTraceHeader << '\n';
+    // A run whose window carries the process noise says so in a column of its own, so that the
+    // reference trace keeps its columns.
+    trace << kTraceHeader << (options.windowNoise ? ",window_noise" : "") << '\n';
   }
   if (detail.IsOpen()) {
     detail << kStepDetailHeader << '\n';
@@ -163,8 +166,11 @@ int RunRunCommand(const RunOptions& options) {
         sumWidthY += Width(e[2]);
       }
       if (trace.IsOpen()) {
-        trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty)
-              << '\n';
+        trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty);
+        if (options.windowNoise) {
+          trace << ",1";
+        }
+        trace << '\n';
       }
       statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
       if (detail.IsOpen()) {
@@ -212,7 +218,7 @@ int RunRunCommand(const RunOptions& options) {
   }
   const RunSummary summary = statistics.Summary();
   if (stats.IsOpen()) {
-    stats << ToJson(summary).dump(2) << '\n';
+    stats << StatisticsFileJson(summary, options.arithmetic, options.windowNoise).dump(2) << '\n';
   }
   for (const OutputSlot& output : outputs) {
     if (!output.name.empty() && !output.file->Close()) {
@@ -236,8 +242,9 @@ int RunRunCommand(const RunOptions& options) {
     threads += " of " + std::to_string(app.Threads());
   }
   threads += used == 1 ? " paving thread" : " paving threads";
-  std::printf("; %.2f s (%s%s)\n", seconds, threads.c_str(),
-              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "");
+  std::printf("; %.2f s (%s%s%s)\n", seconds, threads.c_str(),
+              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "",
+              options.windowNoise ? ", window noise" : "");
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {
     std::fflush(stdout);
@@ -312,6 +319,10 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
           "rigorous: bounds rounded outwards, so that every box encloses the exact one")
       ->check(CLI::IsMember({"reference", "rigorous"}))
       ->type_name("reference|rigorous");
+  runCommand->add_flag("--window-noise", run.windowNoise,
+                       "Let the window's propagation carry the process noise 0.02 dt per step "
+                       "that the prediction adds, so that a truth drifting within it is kept "
+                       "(off: the reference results)");
   return runCommand;
 }
 

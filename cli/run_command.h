@@ -32,6 +32,8 @@ struct RunOptions {
   std::string detail;
   int threads = 0;
   Arithmetic arithmetic = Arithmetic::kReference;
+  // The window's propagation carries the process noise.
+  bool windowNoise = false;
 };
 
 // Adds the subcommand (with its --help) to `parent`; parsing stores the values in `options`,

@@ -179,6 +179,7 @@ GeneratorOptions ScenarioOptions(const RunParameters& run) {
   options.outlierRate = run.outlierRate;
   options.burstLength = run.burstLength;
   options.noiseFraction = run.noise;
+  options.noiseModel = run.noiseModel;
   options.seed = run.seed;
   return options;
 }
@@ -188,6 +189,7 @@ ObserverSettings RunSettings(const RunParameters& run, const ObserverSettings& b
   settings.m = run.m;
   settings.q = run.q;
   settings.bisectionLimit = run.bisectionLimit;
+  settings.windowNoise = run.windowNoise;
   return settings;
 }
 
@@ -284,6 +286,13 @@ CampaignGrid ParseGrid(const CampaignOptions& options, const ObserverSettings& b
     throw CampaignError("--arithmetic: \"" + options.arithmetic +
                         "\" is neither reference nor rigorous");
   }
+  GeneratorOptions scenario;
+  scenario.noiseModel = options.noiseModel;
+  if (const auto problem = ValidateOptions(scenario)) {
+    throw CampaignError("--noise-model " + options.noiseModel + ": " + *problem);
+  }
+  grid.noiseModel = options.noiseModel;
+  grid.windowNoise = options.windowNoise;
   return grid;
 }
 
@@ -305,6 +314,8 @@ CampaignPlan PlanCampaign(const CampaignGrid& grid, const ObserverSettings& base
   plan.runs.reserve(static_cast<std::size_t>(count));
   std::set<std::string> reported;
   RunParameters run;
+  run.noiseModel = grid.noiseModel;
+  run.windowNoise = grid.windowNoise;
   for (const std::string& shape : grid.shape) {
     run.shape = shape;
     for (int steps : grid.steps) {
@@ -356,6 +367,8 @@ CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& ba
           {"bisection-limit", Joined(grid.bisectionLimit)},
           {"seeds", FormatSeeds(grid.seeds)},
           {"arithmetic", grid.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
+          {"noise-model", grid.noiseModel},
+          {"window-noise", grid.windowNoise ? "true" : "false"},
           {"settings values", PriorText(base)}};
 }
 
@@ -365,8 +378,9 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
   std::string text = "; Ordavex campaign, made by " + version + "\n";
   text += "; \"ordavex-cli campaign --config campaign.ini\" makes it again (or resumes it)\n";
   text += "[campaign]\n";
-  for (const char* key : {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q",
-                          "bisection-limit", "seeds", "arithmetic"}) {
+  for (const char* key :
+       {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q", "bisection-limit",
+        "seeds", "arithmetic", "noise-model", "window-noise"}) {
     text += std::string(key) + "=" + identity.at(key) + "\n";
   }
   text += "settings=" + IniQuoted(options.settings) + "\n";
@@ -397,6 +411,9 @@ CampaignIdentity ReadIdentity(const std::string& text, const std::string& name) 
       identity[key] = line.substr(equals + 1);
     }
   }
+  // A campaign made before these options existed ran without them.
+  identity.try_emplace("noise-model", "uniform");
+  identity.try_emplace("window-noise", "false");
   return identity;
 }
 

@@ -15,13 +15,17 @@
 
 namespace ordavex {
 
-// The twelve values of the settings file "observer.txt".
+// The twelve values of the settings file "observer.txt", and the estimator's options that the
+// file does not hold.
 struct ObserverSettings {
   int m = 0;
   int q = 0;
   int reserved = 0;
   int bisectionLimit = 0;
   std::array<double, 8> initialBounds{};
+  // Not in the file: the window's propagation carries the process noise (run --window-noise,
+  // campaign --window-noise, the window's setting). Off, the reference results.
+  bool windowNoise = false;
 };
 
 // The largest magnitude of a prior bound.
@@ -65,6 +69,8 @@ class observer {
   int reserved = 0;
   int bisectionLimit = 0;
   std::array<double, 8> initialBounds{};
+  // The window's propagation carries the process noise (ObserverSettings::windowNoise).
+  bool windowNoise = false;
   box initialBox;
   std::vector<double> turnRateWindow;
   std::vector<double> accelerationWindow;

@@ -249,6 +249,7 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
   bool stopped = false;
   try {
     app_->ctx.arithmetic = request.arithmetic;
+    app_->windowNoise = request.windowNoise;
     history_->BeginRun();
     app_->BeginRun(request.scenarioNumber, settings);
     RunState shown = RunState::kRunning;

@@ -58,6 +58,8 @@ struct RunRequest {
   // > 0: the run pauses once this step is made (1: a paused run at its first step).
   int pauseAtStep = 0;
   Arithmetic arithmetic = Arithmetic::kReference;
+  // The window's propagation carries the process noise (ObserverSettings::windowNoise).
+  bool windowNoise = false;
 };
 
 // Steps per second of the playback; 0 is as fast as possible.

@@ -114,6 +114,15 @@ std::string Ratio(const std::optional<double>& v) {
 
 }  // namespace
 
+nlohmann::ordered_json StatisticsFileJson(const RunSummary& summary, Arithmetic arithmetic,
+                                          bool windowNoise) {
+  nlohmann::ordered_json json = {
+      {"arithmetic", arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
+      {"window_noise", windowNoise}};
+  json.update(ToJson(summary));
+  return json;
+}
+
 nlohmann::ordered_json ToJson(const RunSummary& s) {
   nlohmann::ordered_json j;
   j["steps"] = s.steps;

@@ -95,6 +95,10 @@ class RunStatistics {
 // and rejection {tp, fp, fn, tn, precision, recall}; null where a value does not exist.
 nlohmann::ordered_json ToJson(const RunSummary& summary);
 
+// The statistics file: how the estimator ran (arithmetic, window_noise), then the summary.
+nlohmann::ordered_json StatisticsFileJson(const RunSummary& summary, Arithmetic arithmetic,
+                                          bool windowNoise);
+
 // The summary lines the headless runner prints after its first one.
 std::string DescribeSummary(const RunSummary& summary);
 

@@ -129,7 +129,9 @@ void ScenarioApp::BeginRun(int N, const ObserverSettings& settings) {
           "but"
        << '\n';
 
-  obs = observer(settings, ctx.inlierProbability);
+  ObserverSettings options = settings;
+  options.windowNoise = windowNoise;
+  obs = observer(options, ctx.inlierProbability);
   obs.Reset();
   k = 0;
   ctx.frames[9].Clear();

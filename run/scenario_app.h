@@ -79,6 +79,9 @@ class ScenarioApp {
   // The check items "Continuous" and "Save images".
   bool continuous = true;
   bool saveImages = false;
+  // The window's propagation carries the process noise in the runs that BeginRun starts
+  // (ObserverSettings::windowNoise), whatever the settings given to it say; off by default.
+  bool windowNoise = false;
   // The extension of the saved pictures' names; the panels write the format it names (a raster
   // panel writes BMP whatever the name).
   std::string imageExtension = ".bmp";

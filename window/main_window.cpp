@@ -153,6 +153,7 @@ bool TForm1::StartRun(RunRequest request) {
   OptionsChanged();
   request.settingsFile = settingsFile_;
   request.arithmetic = arithmetic_;
+  request.windowNoise = windowNoise_;
   FollowRun();
   try {
     controller_->Start(request);

@@ -107,8 +107,9 @@ py::object StatisticsDict(const RunSummary& summary) {
   return py::module_::import("json").attr("loads")(ToJson(summary).dump());
 }
 
-std::string StatisticsJson(const RunSummary& summary) {
-  return ToJson(summary).dump(2) + "\n";
+// The runner's statistics file; the window's process noise is not offered here yet.
+std::string StatisticsJson(const RunSummary& summary, Arithmetic arithmetic) {
+  return StatisticsFileJson(summary, arithmetic, false).dump(2) + "\n";
 }
 
 // What a whole run gives back.
@@ -332,7 +333,8 @@ void BindRun(py::module_& m) {
           [](const RunResult& r) { return std::string(kStepDetailHeader) + "\n" + r.detailCsv; },
           "The runner's --detail file.")
       .def(
-          "statistics_json", [](const RunResult& r) { return StatisticsJson(r.summary); },
+          "statistics_json",
+          [](const RunResult& r) { return StatisticsJson(r.summary, r.arithmetic); },
           "The runner's --stats file.");
 
   m.def("_run", &Run, py::arg("scenario"), py::arg("settings"), py::arg("arithmetic"),

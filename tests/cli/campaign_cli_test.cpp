@@ -271,6 +271,39 @@ TEST_F(CampaignCommand, ArithmeticIsPartOfTheCampaign) {
                                    "--arithmetic reference"));
 }
 
+// Drifting scenarios at 0.99 of the process noise, with measurements at 0.99 of their bounds:
+// with the window carrying the noise in the rigorous arithmetic, no run loses the truth before
+// its first window with more than q flagged outliers; without, the same scenarios do.
+TEST_F(CampaignCommand, RigorousWindowNoiseKeepsEveryDriftingTruth) {
+  const std::string drift =
+      "campaign --shape loop,eight,zigzag --steps 250 --m 10,20 --q 3,8 --seeds 1-3 --noise 0.99 "
+      "--noise-model drift --arithmetic rigorous --no-plots";
+  const ProgramResult kept = Campaign(drift + " --window-noise --out kept");
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  const std::string ini = Read("kept/campaign.ini");
+  EXPECT_THAT(ini, HasSubstr("\nnoise-model=drift\nwindow-noise=true\n"));
+  const auto rows = Rows(Read("kept/runs.csv"));
+  ASSERT_EQ(rows.size(), 36u);
+  int guaranteed = 0;
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.at("guarantee_contained"), row.at("guarantee_steps"))
+        << row.at("shape") << " m " << row.at("m") << " q " << row.at("q") << " seed "
+        << row.at("seed");
+    guaranteed += std::stoi(row.at("guarantee_steps"));
+  }
+  EXPECT_GT(guaranteed, 36 * 100);
+  // The same campaign from its file, without the window's noise.
+  const ProgramResult lost =
+      Campaign("campaign --config kept/campaign.ini --no-window-noise --out lost --no-plots");
+  ASSERT_EQ(lost.exitCode, 0) << lost.err;
+  EXPECT_THAT(Read("lost/campaign.ini"), HasSubstr("\nwindow-noise=false\n"));
+  int losing = 0;
+  for (const auto& row : Rows(Read("lost/runs.csv"))) {
+    losing += row.at("guarantee_contained") != row.at("guarantee_steps") ? 1 : 0;
+  }
+  EXPECT_GT(losing, 0);
+}
+
 struct BadCampaign {
   const char* name;
   const char* arguments;

@@ -164,6 +164,36 @@ TEST_F(CliTest, ArithmeticReferenceIsTheDefaultAndRigorousSaysSo) {
   EXPECT_NE(outward, reference);
 }
 
+TEST_F(CliTest, WindowNoiseIsOffByDefaultAndSaysSoInTheSummaryTheTraceAndTheStats) {
+  // A prior narrow around the track, which the bearings narrow further.
+  dir.Write("observer.txt", SettingsText(3, 1, 2, {-1, 5, -1, 1, -0.5, 0.5, 0.5, 3}));
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --trace plain.csv --stats plain.json").exitCode, 0);
+  const Result run = Cli(dir,
+                         "run 1 --no-draw --window-noise --trace noisy.csv --stats "
+                         "noisy.json --arithmetic rigorous");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("rigorous arithmetic, window noise)"));
+  const auto plainStats = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "plain.json"));
+  const auto noisyStats = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "noisy.json"));
+  EXPECT_EQ(plainStats["arithmetic"], "reference");
+  EXPECT_EQ(plainStats["window_noise"], false);
+  EXPECT_EQ(noisyStats["arithmetic"], "rigorous");
+  EXPECT_EQ(noisyStats["window_noise"], true);
+  // The noise widens the window's boxes, so the estimate too.
+  EXPECT_GT(noisyStats["mean_width"]["x"].get<double>(),
+            plainStats["mean_width"]["x"].get<double>());
+  const std::vector<std::string> plain = Lines(ScratchDir::Read(dir.Path() / "plain.csv"));
+  const std::vector<std::string> noisy = Lines(ScratchDir::Read(dir.Path() / "noisy.csv"));
+  ASSERT_EQ(noisy.size(), plain.size());
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain[0].rfind(",contains"), plain[0].size() - 9);
+  EXPECT_EQ(noisy[0], plain[0] + ",window_noise");
+  for (std::size_t i = 1; i < noisy.size(); ++i) {
+    ASSERT_EQ(Cells(noisy[i]).size(), Cells(plain[i]).size() + 1) << noisy[i];
+    EXPECT_EQ(Cells(noisy[i]).back(), "1") << noisy[i];
+  }
+}
+
 TEST_F(CliTest, SaveImagesWithoutContinuousSavesOnlyShownSteps) {
   dir.Write("data2.txt", StraightLineScenario(104));
   ASSERT_EQ(Cli(dir, "run 2 --no-continuous --save-images --threads 2").exitCode, 0);

@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--m: \"twenty\" is not an integer"},
         BadGrid{"UnknownArithmetic", [](CampaignOptions& o) { o.arithmetic = "exact"; },
                 "--arithmetic: \"exact\" is neither reference nor rigorous"},
+        BadGrid{"UnknownNoiseModel", [](CampaignOptions& o) { o.noiseModel = "gauss"; },
+                "--noise-model gauss: unknown noise model 'gauss' (choose uniform or drift)"},
         BadGrid{"EmptyValue", [](CampaignOptions& o) { o.bisectionLimit = {"5,"}; },
                 "--bisection-limit: empty value"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -219,10 +221,28 @@ TEST(CampaignIniFile, HoldsEveryOptionAndReadsBackToTheSameIdentity) {
   EXPECT_THAT(ini, HasSubstr("made by ordavex-cli 9.9.9 (commit x)"));
   EXPECT_THAT(ini, HasSubstr("[campaign]\nshape=loop,zigzag\nsteps=1000\noutlier-rate=0.05,0.1\n"
                              "burst-length=1\nnoise=0.8\nm=20\nq=8\nbisection-limit=5\n"
-                             "seeds=1-3,9\narithmetic=reference\nsettings=\"my settings.txt\"\n"
+                             "seeds=1-3,9\narithmetic=reference\nnoise-model=uniform\n"
+                             "window-noise=false\nsettings=\"my settings.txt\"\n"
                              "out=\"results\"\n"));
   EXPECT_THAT(ini, HasSubstr("; settings values: reserved 0, prior 0 20 -9 19 -4.7 -1.6 0.5 2.5"));
   EXPECT_EQ(ReadIdentity(ini, "campaign.ini"), IdentityOf(grid, Base()));
+}
+
+// A folder made before --noise-model and --window-noise existed holds runs made without them,
+// and resumes as such.
+TEST(CampaignIniFile, WithoutTheNoiseOptionsReadsAsUniformNoiseWithoutWindowNoise) {
+  CampaignOptions options;
+  const CampaignGrid grid = ParseGrid(options, Base());
+  std::string ini = CampaignIni(grid, options, Base(), "ordavex-cli 0.1.0");
+  for (const char* line : {"noise-model=uniform\n", "window-noise=false\n"}) {
+    const std::size_t at = ini.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    ini.erase(at, std::string(line).size());
+  }
+  EXPECT_EQ(ReadIdentity(ini, "campaign.ini"), IdentityOf(grid, Base()));
+  CampaignOptions windowNoise = options;
+  windowNoise.windowNoise = true;
+  EXPECT_NE(ReadIdentity(ini, "campaign.ini"), IdentityOf(ParseGrid(windowNoise, Base()), Base()));
 }
 
 TEST(CampaignIdentity, ChangesWithWhatChangesTheRunsOnly) {
@@ -242,6 +262,12 @@ TEST(CampaignIdentity, ChangesWithWhatChangesTheRunsOnly) {
   CampaignOptions rigorous = options;
   rigorous.arithmetic = "rigorous";
   EXPECT_NE(IdentityOf(ParseGrid(rigorous, Base()), Base()), base);
+  CampaignOptions drift = options;
+  drift.noiseModel = "drift";
+  EXPECT_NE(IdentityOf(ParseGrid(drift, Base()), Base()), base);
+  CampaignOptions windowNoise = options;
+  windowNoise.windowNoise = true;
+  EXPECT_NE(IdentityOf(ParseGrid(windowNoise, Base()), Base()), base);
   ObserverSettings wider = Base();
   wider.initialBounds[1] = 21;
   EXPECT_NE(IdentityOf(ParseGrid(options, wider), wider), base);
