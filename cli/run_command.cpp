@@ -1,14 +1,11 @@
 #include "cli/run_command.h"
 
-#include <signal.h>
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +14,8 @@
 #include <new>
 #include <optional>
 
+#include "cli/landmark_run_command.h"
+#include "cli/run_support.h"
 #include "observer/input_error.h"
 #include "run/figure_panel.h"
 #include "run/layout.h"
@@ -50,46 +49,6 @@ std::string CheckScenarioArgument(const std::string& value) {
          value + " for a file of that name)";
 }
 
-// The signal that asked the run to stop; 0 while none has. A signal handler may only set a flag
-// of this type, hence this one variable outside any object.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void RequestStop(int signal) {
-  stopSignal = signal;
-}
-
-// While it lives, Ctrl-C (SIGINT) and SIGTERM ask the run to stop after the current step; a second
-// one acts as it usually does. A signal the caller ignores (a background job) stays ignored.
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) {
-        sigaction(kSignals[i], &action, nullptr);
-      }
-    }
-  }
-  ~StopOnSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-  }
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  static int Received() { return stopSignal; }
-
- private:
-  static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
-  std::array<struct sigaction, 2> previous_{};
-};
-
 }  // namespace
 
 int RunRunCommand(const RunOptions& options) {
@@ -106,6 +65,13 @@ int RunRunCommand(const RunOptions& options) {
   const bool numbered = IsScenarioNumber(options.scenario);
   const std::string scenarioFile =
       numbered ? (dir / ("data" + options.scenario + ".txt")).string() : options.scenario;
+  // A scenario of the landmark model says so in its first line.
+  if (!numbered && IsLandmarkScenarioFile(scenarioFile)) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(scenarioFile, ec)) {
+      return RunLandmarkScenario(options, scenarioFile, dir);
+    }
+  }
   const int n = numbered ? std::stoi(options.scenario) : ScenarioNumberOfFile(scenarioFile);
   const std::string settingsFile =
       options.settings.empty() ? (dir / "observer.txt").string() : options.settings;
@@ -120,14 +86,8 @@ int RunRunCommand(const RunOptions& options) {
   }
   const std::filesystem::path outputDir =
       options.out.empty() ? dir : std::filesystem::path(options.out);
-  if (!options.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(outputDir, ec);
-    if (ec || !std::filesystem::is_directory(outputDir, ec)) {
-      std::cerr << "ordavex-cli: cannot make the output directory \"" << options.out
-                << "\": " << (ec ? ec.message() : "not a directory") << '\n';
-      return 1;
-    }
+  if (!options.out.empty() && !MakeOutputDirectory(options.out)) {
+    return 1;
   }
 
   FigureFormat format = FigureFormat::kBmp;
@@ -155,9 +115,7 @@ int RunRunCommand(const RunOptions& options) {
 
   std::ofstream trace;
   if (!options.trace.empty()) {
-    trace.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) {
-      std::cerr << "ordavex-cli: cannot write the trace file \"" << options.trace << "\"\n";
+    if (!OpenOutput(trace, options.trace, "trace")) {
       return 1;
     }
     trace << "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,"
@@ -166,39 +124,30 @@ int RunRunCommand(const RunOptions& options) {
 
   std::ofstream detail;
   if (!options.detail.empty()) {
-    detail.open(options.detail, std::ios::binary | std::ios::trunc);
-    if (!detail) {
-      std::cerr << "ordavex-cli: cannot write the detail file \"" << options.detail << "\"\n";
+    if (!OpenOutput(detail, options.detail, "detail")) {
       return 1;
     }
     detail << kStepDetailHeader << '\n';
   }
   // Opened before the run, so that a path that cannot be written fails at once.
   std::ofstream stats;
-  if (!options.stats.empty()) {
-    stats.open(options.stats, std::ios::binary | std::ios::trunc);
-    if (!stats) {
-      std::cerr << "ordavex-cli: cannot write the statistics file \"" << options.stats << "\"\n";
-      return 1;
-    }
+  if (!options.stats.empty() && !OpenOutput(stats, options.stats, "statistics")) {
+    return 1;
   }
   RunStatistics statistics;
 
-  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  ProgressLine progress("scenario " + options.scenario);
   int steps = 0;
   int withEstimate = 0;
   int containing = 0;
   double sumWidthX = 0.0;
   double sumWidthY = 0.0;
-  int lastPercent = -1;
 
   const StopOnSignals stopOnSignals;
   app.stopRequested = [] { return StopOnSignals::Received() != 0; };
   // What ends the run early is said on its own line, after the progress line.
   const auto fail = [&](const std::string& message) {
-    if (progress) {
-      std::fputc('\n', stderr);
-    }
+    progress.End();
     std::cerr << "ordavex-cli: " << message << '\n';
     return 1;
   };
@@ -239,15 +188,7 @@ int RunRunCommand(const RunOptions& options) {
       if (detail.is_open()) {
         detail << StepDetailRow(k, outcome) << '\n';
       }
-      if (progress) {
-        const int total = app.data.recordCount - 3;
-        const int percent = total > 0 ? (100 * k) / total : 100;
-        if (percent != lastPercent) {
-          lastPercent = percent;
-          std::fprintf(stderr, "\rscenario %s: step %d of %d (%d%%)", options.scenario.c_str(), k,
-                       total, percent);
-        }
-      }
+      progress.Update(k, app.data.recordCount - 3);
     });
   } catch (const InputError& e) {
     return fail(e.what());
@@ -264,38 +205,20 @@ int RunRunCommand(const RunOptions& options) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (progress) {
-    std::fputc('\n', stderr);
-  }
+  progress.End();
   // The replay itself went through, but an output that could not be written is a failure.
   bool written = true;
   for (const std::string& name : app.unsavedFiles) {
     std::cerr << "ordavex-cli: could not write the bitmap \"" << name << "\"\n";
     written = false;
   }
-  if (trace.is_open()) {
-    trace.close();
-    if (!trace) {
-      std::cerr << "ordavex-cli: could not write the trace file \"" << options.trace << "\"\n";
-      written = false;
-    }
-  }
-  if (detail.is_open()) {
-    detail.close();
-    if (!detail) {
-      std::cerr << "ordavex-cli: could not write the detail file \"" << options.detail << "\"\n";
-      written = false;
-    }
-  }
+  written = CloseOutput(trace, options.trace, "trace") && written;
+  written = CloseOutput(detail, options.detail, "detail") && written;
   const RunSummary summary = statistics.Summary();
   if (stats.is_open()) {
     stats << ToJson(summary).dump(2) << '\n';
-    stats.close();
-    if (!stats) {
-      std::cerr << "ordavex-cli: could not write the statistics file \"" << options.stats << "\"\n";
-      written = false;
-    }
   }
+  written = CloseOutput(stats, options.stats, "statistics") && written;
 
   std::printf("scenario %s: %d steps, %d with an estimate", options.scenario.c_str(), steps,
               withEstimate);
@@ -316,8 +239,8 @@ int RunRunCommand(const RunOptions& options) {
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {
     std::fflush(stdout);
-    std::cerr << "ordavex-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-              << " at step " << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
+    std::cerr << "ordavex-cli: interrupted by " << StopOnSignals::Name(signal) << " at step "
+              << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
               << (outputDir / "info.txt").string() << "\""
               << (options.trace.empty() && options.detail.empty() && options.stats.empty()
                       ? " holds"
@@ -332,24 +255,26 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   CLI::App* runCommand = parent.add_subcommand(
       "run",
       "Replay a scenario as a click on its button does, writing \"info.txt\" and the bitmaps in "
-      "the working directory. Paths are relative to the directory the command is given in.");
+      "the working directory; or estimate a landmark scenario (a file whose first line is "
+      "\"ordavex landmark scenario 1\", docs/landmarks.md), writing its figures there. Paths are "
+      "relative to the directory the command is given in.");
   runCommand
       ->add_option("SCENARIO", run.scenario,
                    "1, 2 or 3: \"dataN.txt\" in the working directory (or --dir); anything else: "
                    "the path of a scenario file, whose bitmaps are named after N for a "
-                   "\"dataN.txt\", else after 1")
+                   "\"dataN.txt\", else after 1; a landmark scenario is told by its first line")
       ->required()
       ->type_name("N|FILE")
       ->check(CLI::Validator(CheckScenarioArgument, ""));
   runCommand
       ->add_option("--settings", run.settings,
                    "Settings file (default: \"observer.txt\" in the working directory or "
-                   "--dir)")
+                   "--dir; for a landmark scenario, \"landmarks.txt\" beside it)")
       ->type_name("FILE");
   runCommand
       ->add_option("--out", run.out,
-                   "Write \"info.txt\" and the bitmaps in this directory, made if missing "
-                   "(default: the working directory or --dir)")
+                   "Write \"info.txt\" and the bitmaps (a landmark run: its figures) in this "
+                   "directory, made if missing (default: the working directory or --dir)")
       ->type_name("DIR");
   runCommand
       ->add_option("--dir", run.dir,
@@ -361,12 +286,14 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   runCommand->add_flag("--save-images", run.saveImages,
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
-                       "Skip all drawing and bitmaps (log and trace stay)");
+                       "Skip all drawing, bitmaps and figures (log and trace stay)");
   runCommand
       ->add_option("--image-format", run.imageFormat,
                    "Format of the saved pictures: bmp (the default), png or svg (vector: one "
-                   "element per box, line and ellipse); the names end in .bmp, .png or .svg")
-      ->check(CLI::IsMember({"bmp", "png", "svg"}));
+                   "element per box, line and ellipse); the names end in .bmp, .png or .svg. A "
+                   "landmark run writes its figures as PNG and SVG unless this is given")
+      ->check(CLI::IsMember({"bmp", "png", "svg"}))
+      ->each([&run](const std::string&) { run.imageFormatGiven = true; });
   runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file")
       ->type_name("FILE");
   runCommand->add_option("--stats", run.stats,
@@ -375,8 +302,11 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
                          "Write one CSV row per step with the paving's counts and the boxes "
                          "before and after it to this file");
   runCommand
-      ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
-      ->check(CLI::NonNegativeNumber);
+      ->add_option("--threads", run.threads,
+                   "Paving threads (default: all cores; 1: sequential); a landmark run takes 1 "
+                   "unless this is given")
+      ->check(CLI::NonNegativeNumber)
+      ->each([&run](const std::string&) { run.threadsGiven = true; });
   runCommand
       ->add_option_function<std::string>(
           "--arithmetic",

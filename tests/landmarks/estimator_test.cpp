@@ -13,18 +13,8 @@
 namespace ordavex {
 namespace {
 
-using testing::Pose;
 using testing::Simulator;
 using testing::Straying;
-
-// x and y inside, θ inside modulo 2π.
-bool Holds(const box& b, const Pose& p) {
-  if (IsEmpty(b) || p.x < b[1].inf || p.x > b[1].sup || p.y < b[2].inf || p.y > b[2].sup) {
-    return false;
-  }
-  const double turns = std::ceil((b[3].inf - p.theta) / TWO_PI);
-  return p.theta + turns * TWO_PI <= b[3].sup;
-}
 
 // A ring of 6 landmarks around the simulated drive.
 const auto kRing = Simulator::Ring(6, 7.0, 1.0, 0.0);
@@ -83,7 +73,7 @@ TEST_P(TruthInside, AtEveryEstimatedStep) {
       continue;
     }
     ++estimated;
-    ASSERT_TRUE(Holds(step.estimate, sim.At(step.t))) << "step " << step.k << " at " << step.t;
+    ASSERT_TRUE(HoldsPose(step.estimate, sim.At(step.t))) << "step " << step.k << " at " << step.t;
     EXPECT_FALSE(step.restarted);
     EXPECT_LE(step.startBoxes, c.startBoxes);
     widthX += Width(step.estimate[1]);
@@ -193,7 +183,7 @@ TEST(LandmarkEstimator, ToleratesQOutliersInEveryWindowAndRejectsThem) {
     if (!step.estimated) {
       continue;
     }
-    ASSERT_TRUE(Holds(step.estimate, sim.At(step.t))) << "step " << step.k;
+    ASSERT_TRUE(HoldsPose(step.estimate, sim.At(step.t))) << "step " << step.k;
     ASSERT_EQ(run.rejected[k].size(), step.windowEnd - step.windowBegin);
     for (std::size_t i = step.windowBegin; i < step.windowEnd; ++i) {
       const bool rejected = run.rejected[k][i - step.windowBegin];
@@ -236,7 +226,7 @@ TEST(LandmarkEstimator, AnEmptyEstimateStartsAgainFromThePrior) {
     emptied += afterEmpty ? 1 : 0;
     // Once the burst has left the window, the truth is held again.
     if (step.windowBegin >= 208) {
-      ASSERT_TRUE(Holds(step.estimate, sim.At(step.t))) << "step " << step.k;
+      ASSERT_TRUE(HoldsPose(step.estimate, sim.At(step.t))) << "step " << step.k;
     }
   }
   EXPECT_GT(emptied, 0);
@@ -273,7 +263,7 @@ TEST(LandmarkEstimator, AWindowOfOneWithNoOutlierTolerated) {
   EXPECT_TRUE(run.steps.front().estimated);
   for (const LandmarkStep& step : run.steps) {
     ASSERT_EQ(step.windowEnd - step.windowBegin, 1u);
-    ASSERT_TRUE(Holds(step.estimate, sim.At(step.t))) << "step " << step.k;
+    ASSERT_TRUE(HoldsPose(step.estimate, sim.At(step.t))) << "step " << step.k;
   }
 }
 
@@ -313,7 +303,7 @@ TEST(LandmarkEstimator, EstimatesAtAFixedRate) {
   for (const LandmarkStep& step : run.steps) {
     EXPECT_DOUBLE_EQ(step.t, t0 + (step.k - 1) / 2.0);
     if (step.estimated) {
-      ASSERT_TRUE(Holds(step.estimate, sim.At(step.t))) << "step " << step.k;
+      ASSERT_TRUE(HoldsPose(step.estimate, sim.At(step.t))) << "step " << step.k;
     }
   }
 }
@@ -355,7 +345,7 @@ TEST(MeasurementContractor, NeverEnlargesAndKeepsTheTruth) {
       b[3] = interval(p.theta - half(gen) + 4 * M_PI, p.theta + half(gen) + 4 * M_PI);
       const box before = b;
       ContractMeasurement<RoundOutward>(b, c);
-      ASSERT_TRUE(Holds(b, p)) << "measurement " << i << ", " << later << " s later";
+      ASSERT_TRUE(HoldsPose(b, p)) << "measurement " << i << ", " << later << " s later";
       for (int k = 1; k <= 3; ++k) {
         ASSERT_GE(b[k].inf, before[k].inf);
         ASSERT_LE(b[k].sup, before[k].sup);

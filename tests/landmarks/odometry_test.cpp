@@ -11,7 +11,6 @@
 namespace ordavex {
 namespace {
 
-using testing::Pose;
 using testing::Simulator;
 using testing::Straying;
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "landmarks/evaluation.h"
 #include "landmarks/scenario.h"
 #include "landmarks/settings.h"
 
@@ -18,13 +19,6 @@ enum class Straying {
   // The error at 0.99 of the instantaneous bound, switching sign as often as the integrated
   // bound allows (with no integrated bound: every 0.5 s): the input at the edge all the time.
   kBangBang,
-};
-
-// A pose of the simulated robot.
-struct Pose {
-  double x = 0.0;
-  double y = 0.0;
-  double theta = 0.0;
 };
 
 // A robot driving with piecewise-constant true inputs, integrated exactly (arcs), among landmarks:
