@@ -4,21 +4,24 @@
 # fuzz/corpus/NAME (from the shipped data and the test fixtures) and what earlier runs found in
 # build/fuzz/corpus/NAME. A finding (a crash, a failed check, a leak, a time-out) is kept in
 # build/fuzz/findings/NAME/ and makes the script fail. Prints each target's executions and coverage.
-#   scripts/fuzz.sh [seconds] [target...]    targets: settings scenario replay import (default: all)
+#   scripts/fuzz.sh [seconds] [target...]    targets: settings scenario replay import
+#                                            landmark_settings landmark_scenario landmark_replay
+#                                            (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [seconds] [settings|scenario|replay|import ...]" >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [seconds] [target ...]" >&2; exit 2 ;;
 esac
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings scenario replay import)
+all=(settings scenario replay import landmark_settings landmark_scenario landmark_replay)
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
   case "$t" in
-    settings | scenario | replay | import) ;;
-    *) echo "scripts/fuzz.sh: unknown target \"$t\" (settings, scenario, replay or import)" >&2; exit 2 ;;
+    settings | scenario | replay | import | landmark_settings | landmark_scenario | landmark_replay) ;;
+    *) echo "scripts/fuzz.sh: unknown target \"$t\" (${all[*]})" >&2; exit 2 ;;
   esac
 done
 
