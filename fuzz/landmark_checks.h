@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "fuzz/fuzz_checks.h"
+#include "fuzz/check.h"
 #include "landmarks/scenario.h"
 #include "landmarks/settings.h"
 

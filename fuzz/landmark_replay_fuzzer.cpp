@@ -23,7 +23,6 @@ constexpr int kReplayWindow = 24;
 constexpr int kReplayBisections = 32;
 constexpr int kReplayStartBoxes = 16;
 constexpr double kReplaySteps = 200;
-const std::string kSeparator = "\n@@\n";
 
 void CheckEstimate(const ordavex::box& X, const ordavex::LandmarkSettings& s) {
   using ordavex::fuzz::Check;
@@ -47,14 +46,12 @@ void CheckEstimate(const ordavex::box& X, const ordavex::LandmarkSettings& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ordavex;
   using fuzz::Check;
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = text.find(kSeparator);
-  const std::string scenarioText =
-      cut == std::string::npos ? "" : text.substr(cut + kSeparator.size());
+  const fuzz::ReplayInput input = fuzz::SplitReplayInput(data, size);
+  const std::string& scenarioText = input.scenario;
 
   LandmarkSettings settings;
   try {
-    std::istringstream in(text.substr(0, cut));
+    std::istringstream in(input.settings);
     settings = ReadLandmarkSettings(in, "landmarks.txt");
   } catch (const InputError& e) {
     fuzz::CheckMessage(e, "landmarks.txt");

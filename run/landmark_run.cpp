@@ -97,7 +97,7 @@ void EstimateOutputs::Step(const LandmarkRun&, const LandmarkStepFacts& f,
     }
     for (const WindowMeasurement& w : f.window) {
       if (w.outlier) {
-        ++(*w.outlier ? (w.rejected ? s.tp : s.fn) : (w.rejected ? s.fp : s.tn));
+        s.rejection.Add(*w.outlier, w.rejected);
       }
     }
   }
@@ -131,42 +131,10 @@ void EstimateOutputs::Step(const LandmarkRun&, const LandmarkStepFacts& f,
 
 LandmarkSummary EstimateOutputs::Summary() const {
   LandmarkSummary s = sum_;
-  if (s.estimated > 0) {
-    std::array<double, 3> mean{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      mean[i] = widthSum_[i] / s.estimated;
-    }
-    s.meanWidth = mean;
-  }
+  s.meanWidth = MeanWidths(widthSum_, s.estimated);
+  s.rejection = s.rejection.WithRatios();
   return s;
 }
-
-namespace {
-
-template <typename T>
-nlohmann::ordered_json OrNull(const std::optional<T>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-std::optional<double> Ratio(long a, long b) {
-  return b > 0 ? std::optional<double>(static_cast<double>(a) / static_cast<double>(b))
-               : std::nullopt;
-}
-
-std::string RatioText(const std::optional<double>& v) {
-  if (!v) {
-    return "n/a";
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", *v);
-  return text;
-}
-
-std::string StepOrNever(const std::optional<int>& k) {
-  return k ? "step " + std::to_string(*k) : std::string("never");
-}
-
-}  // namespace
 
 void EstimateOutputs::Summarize(nlohmann::ordered_json& j) const {
   const LandmarkSummary s = Summary();
@@ -187,12 +155,7 @@ void EstimateOutputs::Summarize(nlohmann::ordered_json& j) const {
         s.meanWidth ? nlohmann::ordered_json((*s.meanWidth)[i]) : nlohmann::ordered_json(nullptr);
   }
   j["mean_width"] = width;
-  j["rejection"] = {{"tp", s.tp},
-                    {"fp", s.fp},
-                    {"fn", s.fn},
-                    {"tn", s.tn},
-                    {"precision", OrNull(Ratio(s.tp, s.tp + s.fp))},
-                    {"recall", OrNull(Ratio(s.tp, s.tp + s.fn))}};
+  j["rejection"] = ToJson(s.rejection);
   j["measurements"] = s.measurements;
   j["outliers"] = s.outliers;
   j["unknown_truth"] = s.unknownTruth;
@@ -215,10 +178,11 @@ std::string EstimateOutputs::Describe() const {
     text += s.restarts.size() > kShown ? ", ...)" : ")";
   }
   text += "\n";
-  text += "  rejected measurements: " + std::to_string(s.tp) + " outliers, " +
-          std::to_string(s.fp) + " inliers; accepted: " + std::to_string(s.fn) + " outliers, " +
-          std::to_string(s.tn) + " inliers; precision " + RatioText(Ratio(s.tp, s.tp + s.fp)) +
-          ", recall " + RatioText(Ratio(s.tp, s.tp + s.fn)) + "\n";
+  const RejectionCounts& c = s.rejection;
+  text += "  rejected measurements: " + std::to_string(c.tp) + " outliers, " +
+          std::to_string(c.fp) + " inliers; accepted: " + std::to_string(c.fn) + " outliers, " +
+          std::to_string(c.tn) + " inliers; precision " + RatioText(c.precision) + ", recall " +
+          RatioText(c.recall) + "\n";
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include "landmarks/evaluation.h"
 #include "landmarks/scenario.h"
 #include "landmarks/settings.h"
+#include "run/run_statistics.h"
 
 namespace ordavex {
 
@@ -102,12 +103,9 @@ struct LandmarkSummary {
   std::vector<int> restarts;
   // Mean widths of x, y and θ over the estimated steps.
   std::optional<std::array<double, 3>> meanWidth;
-  // Window measurements of the estimated steps, by the truth (unknown ones left out) and the
-  // estimator.
-  long tp = 0;  // outlier, rejected
-  long fp = 0;  // inlier, rejected
-  long fn = 0;  // outlier, accepted
-  long tn = 0;  // inlier, accepted
+  // Window measurements of the estimated steps, flagged when the truth puts them outside their
+  // bounds (those whose truth is unknown left out), and whether the estimate rejects them.
+  RejectionCounts rejection;
   // The scenario's measurements taken into a window so far, those the truth puts outside their
   // bounds, and those whose truth is unknown.
   long measurements = 0;

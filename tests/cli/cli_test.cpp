@@ -554,35 +554,14 @@ TEST_P(CliInterrupt, KeepsEveryFinishedStepInTheLogAndTheTrace) {
   fs::copy_file(source / "data/observer.txt", dir.Path() / "observer.txt");
   const fs::path trace = dir.Path() / "trace.csv";
 
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execl(ORDAVEX_CLI, ORDAVEX_CLI, "run", "1", "--trace", "trace.csv", "--threads", "1",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   // Under way once the trace's first buffer (some fifty of the 752 steps) reaches the file.
-  int status = 0;
-  bool exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  std::error_code ec;
-  while (!(fs::exists(trace, ec) && fs::file_size(trace, ec) > 0) &&
-         std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(exited) << "the run ended before the signal";
-  ::kill(pid, GetParam().signal);
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  const std::string out = ScratchDir::Read(dir.Path() / "out.txt");
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), GetParam().exitCode) << out;
+  const testing::InterruptedProgram run = testing::InterruptOnceWritten(
+      ORDAVEX_CLI, {"run", "1", "--trace", "trace.csv", "--threads", "1"}, trace,
+      GetParam().signal);
+  ASSERT_TRUE(run.stillRunning) << "the run ended before the signal";
+  const std::string& out = run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << out;
+  EXPECT_EQ(WEXITSTATUS(run.status), GetParam().exitCode) << out;
 
   const std::string said = "interrupted by " + GetParam().name + " at step ";
   const std::size_t at = out.find(said);

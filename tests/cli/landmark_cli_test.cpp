@@ -1,16 +1,12 @@
 // `ordavex-cli run` on landmark scenarios, run as a user runs it.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include <QFile>
 #include <QImage>
@@ -317,34 +313,13 @@ TEST_P(LandmarkCliInterrupt, KeepsEveryFinishedStepInTheTrace) {
   f.settings.bisectionLimit = 60;
   Write(dir, f);
   const fs::path trace = dir.Path() / "trace.csv";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execl(ORDAVEX_CLI, ORDAVEX_CLI, "run", "drive.txt", "--trace", "trace.csv", "--threads", "1",
-            "--no-draw", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  bool exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  std::error_code ec;
-  while (!(fs::exists(trace, ec) && fs::file_size(trace, ec) > 0) &&
-         std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(exited) << "the run ended before the signal";
-  ::kill(pid, GetParam());
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  const std::string out = ScratchDir::Read(dir.Path() / "out.txt");
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam()) << out;
+  const testing::InterruptedProgram run = testing::InterruptOnceWritten(
+      ORDAVEX_CLI, {"run", "drive.txt", "--trace", "trace.csv", "--threads", "1", "--no-draw"},
+      trace, GetParam());
+  ASSERT_TRUE(run.stillRunning) << "the run ended before the signal";
+  const std::string& out = run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << out;
+  EXPECT_EQ(WEXITSTATUS(run.status), 128 + GetParam()) << out;
   const std::string said =
       std::string("interrupted by ") + (GetParam() == SIGINT ? "SIGINT" : "SIGTERM") + " at step ";
   const std::size_t at = out.find(said);
