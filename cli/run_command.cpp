@@ -1,12 +1,10 @@
 #include "cli/run_command.h"
 
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -14,7 +12,8 @@
 #include <new>
 #include <optional>
 
-#include "cli/stop_signals.h"
+#include "cli/landmark_run_command.h"
+#include "cli/run_support.h"
 #include "observer/input_error.h"
 #include "run/figure_panel.h"
 #include "run/layout.h"
@@ -42,14 +41,6 @@ std::string CheckScenarioArgument(const std::string& value) {
          value + " for a file of that name)";
 }
 
-// One of the runner's own output files: the file, its path as given (empty: not asked for) and
-// what the messages call it.
-struct OutputSlot {
-  OutputFile* file;
-  std::string name;
-  const char* what;
-};
-
 }  // namespace
 
 int RunRunCommand(const RunOptions& options) {
@@ -66,19 +57,20 @@ int RunRunCommand(const RunOptions& options) {
   const bool numbered = IsScenarioNumber(options.scenario);
   const std::string scenarioFile =
       numbered ? (dir / ("data" + options.scenario + ".txt")).string() : options.scenario;
+  // A scenario of the landmark model says so in its first line.
+  if (!numbered && IsLandmarkScenarioFile(scenarioFile)) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(scenarioFile, ec)) {
+      return RunLandmarkScenario(options, scenarioFile, dir);
+    }
+  }
   const int n = numbered ? std::stoi(options.scenario) : ScenarioNumberOfFile(scenarioFile);
   const std::string settingsFile =
       options.settings.empty() ? (dir / "observer.txt").string() : options.settings;
   const std::filesystem::path outputDir =
       options.out.empty() ? dir : std::filesystem::path(options.out);
-  if (!options.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(outputDir, ec);
-    if (ec || !std::filesystem::is_directory(outputDir, ec)) {
-      std::cerr << "ordavex-cli: cannot make the output directory \"" << options.out
-                << "\": " << (ec ? ec.message() : "not a directory") << '\n';
-      return 1;
-    }
+  if (!options.out.empty() && !MakeOutputDirectory(options.out)) {
+    return 1;
   }
 
   FigureFormat format = FigureFormat::kBmp;
@@ -110,15 +102,9 @@ int RunRunCommand(const RunOptions& options) {
   OutputFile trace;
   OutputFile detail;
   OutputFile stats;
-  const std::array<OutputSlot, 3> outputs{{{&trace, options.trace, "trace file"},
-                                           {&detail, options.detail, "detail file"},
-                                           {&stats, options.stats, "statistics file"}}};
-  for (const OutputSlot& output : outputs) {
-    if (!output.name.empty() && !output.file->Open(output.name)) {
-      std::cerr << "ordavex-cli: cannot write the " << output.what << " " << QuotedPath(output.name)
-                << ": " << output.file->Error() << '\n';
-      return 1;
-    }
+  if (!OpenOutput(trace, options.trace, "trace") || !OpenOutput(detail, options.detail, "detail") ||
+      !OpenOutput(stats, options.stats, "statistics")) {
+    return 1;
   }
   if (trace.IsOpen()) {
     // A run whose window carries the process noise says so in a column of its own, so that the
@@ -130,21 +116,18 @@ int RunRunCommand(const RunOptions& options) {
   }
   RunStatistics statistics;
 
-  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  ProgressLine progress("scenario " + options.scenario);
   int steps = 0;
   int withEstimate = 0;
   int containing = 0;
   double sumWidthX = 0.0;
   double sumWidthY = 0.0;
-  int lastPercent = -1;
 
   const StopOnSignals stopOnSignals;
   app.ctx.stop = &stopOnSignals.Flag();
   // What ends the run early is said on its own line, after the progress line.
   const auto fail = [&](const std::string& message) {
-    if (progress) {
-      std::fputc('\n', stderr);
-    }
+    progress.End();
     std::cerr << "ordavex-cli: " << message << '\n';
     return 1;
   };
@@ -176,15 +159,7 @@ int RunRunCommand(const RunOptions& options) {
       if (detail.IsOpen()) {
         detail << StepDetailRow(k, outcome) << '\n';
       }
-      if (progress) {
-        const int total = app.data.recordCount - 3;
-        const int percent = total > 0 ? (100 * k) / total : 100;
-        if (percent != lastPercent) {
-          lastPercent = percent;
-          std::fprintf(stderr, "\rscenario %s: step %d of %d (%d%%)", options.scenario.c_str(), k,
-                       total, percent);
-        }
-      }
+      progress.Update(k, app.data.recordCount - 3);
     });
   } catch (const InputError& e) {
     return fail(e.what());
@@ -207,26 +182,20 @@ int RunRunCommand(const RunOptions& options) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (progress) {
-    std::fputc('\n', stderr);
-  }
+  progress.End();
   // The replay itself went through, but an output that could not be written is a failure.
   bool written = true;
   for (const std::string& error : app.outputErrors) {
     std::cerr << "ordavex-cli: " << error << '\n';
     written = false;
   }
+  written = CloseOutput(trace, options.trace, "trace") && written;
+  written = CloseOutput(detail, options.detail, "detail") && written;
   const RunSummary summary = statistics.Summary();
   if (stats.IsOpen()) {
     stats << StatisticsFileJson(summary, options.arithmetic, options.windowNoise).dump(2) << '\n';
   }
-  for (const OutputSlot& output : outputs) {
-    if (!output.name.empty() && !output.file->Close()) {
-      std::cerr << "ordavex-cli: could not write the " << output.what << " "
-                << QuotedPath(output.name) << ": " << output.file->Error() << '\n';
-      written = false;
-    }
-  }
+  written = CloseOutput(stats, options.stats, "statistics") && written;
 
   std::printf("scenario %s: %d steps, %d with an estimate", options.scenario.c_str(), steps,
               withEstimate);
@@ -264,24 +233,26 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   CLI::App* runCommand = parent.add_subcommand(
       "run",
       "Replay a scenario as a click on its button does, writing \"info.txt\" and the bitmaps in "
-      "the working directory. Paths are relative to the directory the command is given in.");
+      "the working directory; or estimate a landmark scenario (a file whose first line is "
+      "\"ordavex landmark scenario 1\", docs/landmarks.md), writing its figures there. Paths are "
+      "relative to the directory the command is given in.");
   runCommand
       ->add_option("SCENARIO", run.scenario,
                    "1, 2 or 3: \"dataN.txt\" in the working directory (or --dir); anything else: "
                    "the path of a scenario file, whose bitmaps are named after N for a "
-                   "\"dataN.txt\", else after 1")
+                   "\"dataN.txt\", else after 1; a landmark scenario is told by its first line")
       ->required()
       ->type_name("N|FILE")
       ->check(CLI::Validator(CheckScenarioArgument, ""));
   runCommand
       ->add_option("--settings", run.settings,
                    "Settings file (default: \"observer.txt\" in the working directory or "
-                   "--dir)")
+                   "--dir; for a landmark scenario, \"landmarks.txt\" beside it)")
       ->type_name("FILE");
   runCommand
       ->add_option("--out", run.out,
-                   "Write \"info.txt\" and the bitmaps in this directory, made if missing "
-                   "(default: the working directory or --dir)")
+                   "Write \"info.txt\" and the bitmaps (a landmark run: its figures) in this "
+                   "directory, made if missing (default: the working directory or --dir)")
       ->type_name("DIR");
   runCommand
       ->add_option("--dir", run.dir,
@@ -293,12 +264,14 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   runCommand->add_flag("--save-images", run.saveImages,
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
-                       "Skip all drawing and bitmaps (log and trace stay)");
+                       "Skip all drawing, bitmaps and figures (log and trace stay)");
   runCommand
       ->add_option("--image-format", run.imageFormat,
                    "Format of the saved pictures: bmp (the default), png or svg (vector: one "
-                   "element per box, line and ellipse); the names end in .bmp, .png or .svg")
-      ->check(CLI::IsMember({"bmp", "png", "svg"}));
+                   "element per box, line and ellipse); the names end in .bmp, .png or .svg. A "
+                   "landmark run writes its figures as PNG and SVG unless this is given")
+      ->check(CLI::IsMember({"bmp", "png", "svg"}))
+      ->each([&run](const std::string&) { run.imageFormatGiven = true; });
   runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file")
       ->type_name("FILE");
   runCommand->add_option("--stats", run.stats,
@@ -307,8 +280,11 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
                          "Write one CSV row per step with the paving's counts and the boxes "
                          "before and after it to this file");
   runCommand
-      ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
-      ->check(CLI::NonNegativeNumber);
+      ->add_option("--threads", run.threads,
+                   "Paving threads (default: all cores; 1: sequential); a landmark run takes 1 "
+                   "unless this is given")
+      ->check(CLI::NonNegativeNumber)
+      ->each([&run](const std::string&) { run.threadsGiven = true; });
   runCommand
       ->add_option_function<std::string>(
           "--arithmetic",

@@ -34,7 +34,6 @@ constexpr int kMaxRecords = 40;
 // few seconds at most, for dozens of steps of up to 35 boxes each, under the sanitizers. A box of
 // the shipped scenarios takes 4 contractions on average.
 constexpr int kMaxFixedPoint = 10;
-const std::string kSeparator = "\n@@\n";
 
 // A private directory for the files the replay reads and writes (named by full paths: libFuzzer
 // names its corpus and findings relative to the working directory).
@@ -121,14 +120,12 @@ void CheckEstimate(const ordavex::box& X) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ordavex;
   using fuzz::Check;
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = text.find(kSeparator);
-  const std::string scenarioText =
-      cut == std::string::npos ? "" : text.substr(cut + kSeparator.size());
+  const fuzz::ReplayInput input = fuzz::SplitReplayInput(data, size);
+  const std::string& scenarioText = input.scenario;
 
   ObserverSettings settings;
   try {
-    std::istringstream in(text.substr(0, cut));
+    std::istringstream in(input.settings);
     settings = ReadObserverSettings(in, "observer.txt");
   } catch (const InputError& e) {
     fuzz::CheckMessage(e, "observer.txt");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 #include "interval/rounding.h"
@@ -164,6 +165,34 @@ constexpr interval Div(const interval& a, const interval& b) {
     return interval(R::Down(a2 / b2), R::Up(a1 / b2));
   }
   return interval(R::Down(a2 / b1), R::Up(a1 / b2));
+}
+
+// a² (never below 0, unlike a * a for an a that holds 0); empty if a is empty.
+template <class R>
+constexpr interval Sqr(const interval& a) {
+  if (a.isEmpty) {
+    return interval();
+  }
+  if (a.inf >= 0) {
+    return interval(R::Down(a.inf * a.inf), R::Up(a.sup * a.sup));
+  }
+  if (a.sup <= 0) {
+    return interval(R::Down(a.sup * a.sup), R::Up(a.inf * a.inf));
+  }
+  const double lo = a.inf * a.inf;
+  const double hi = a.sup * a.sup;
+  return interval(0.0, R::Up(lo < hi ? hi : lo));
+}
+
+// The square roots of the non-negative part of a; empty if a is empty or below 0. The square root
+// is correctly rounded, so the policy's one step outwards encloses it.
+template <class R>
+interval Sqrt(const interval& a) {
+  if (a.isEmpty || a.sup < 0) {
+    return interval();
+  }
+  const double lo = a.inf > 0 ? R::Down(std::sqrt(a.inf)) : 0.0;
+  return interval(lo > 0 ? lo : 0.0, R::Up(std::sqrt(a.sup)));
 }
 
 // [inf - eps, sup + eps] with the emptiness flag of a kept (an empty a stays empty).

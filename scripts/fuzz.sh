@@ -6,12 +6,13 @@
 # the time-out, 10 s by default) is kept in build/fuzz/findings/NAME/ and makes the script fail.
 # Prints each target's executions and coverage.
 #   scripts/fuzz.sh [--timeout SECONDS] [SECONDS] [target...]
-#     targets: settings scenario replay import (default: all)
+#     targets: settings scenario replay import landmark_settings landmark_scenario
+#              landmark_replay (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: scripts/fuzz.sh [--timeout SECONDS] [SECONDS] [settings|scenario|replay|import ...]" >&2
+  echo "usage: scripts/fuzz.sh [--timeout SECONDS] [SECONDS] [target ...]" >&2
   exit 2
 }
 number() {
@@ -31,11 +32,12 @@ seconds=${1:-60}
 number "$seconds"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings scenario replay import)
+all=(settings scenario replay import landmark_settings landmark_scenario landmark_replay)
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
   case "$t" in
-    settings | scenario | replay | import) ;;
-    *) echo "scripts/fuzz.sh: unknown target \"$t\" (settings, scenario, replay or import)" >&2; exit 2 ;;
+    settings | scenario | replay | import | landmark_settings | landmark_scenario | landmark_replay) ;;
+    *) echo "scripts/fuzz.sh: unknown target \"$t\" (${all[*]})" >&2; exit 2 ;;
   esac
 done
 

@@ -40,7 +40,8 @@ for program in ordavex ordavex-cli; do
 done
 grep -q 'settings' "$prefix/share/man/man1/ordavex-cli.1" ||
   fail "the man page of ordavex-cli lacks the run command's options"
-for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt; do
+for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt landmark-drive.txt \
+  landmark-drive-settings.txt; do
   cmp -s "$source_dir/data/$f" "$prefix/share/ordavex/$f" || fail "share/ordavex/$f differs from data/$f"
 done
 for f in README.md LICENSE THIRD-PARTY-NOTICES.md CHANGELOG.md CITATION.cff; do
@@ -64,6 +65,15 @@ if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/data1.txt" \
     fail "the installed runner's log of scenario 1 differs from the golden one"
 else
   fail "the installed ordavex-cli run failed: $(cat summary.txt)"
+fi
+# The installed landmark example, from the file to its figures.
+if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/landmark-drive.txt" \
+  --settings "$prefix/share/ordavex/landmark-drive-settings.txt" --out "$work/drive" \
+  >drive.txt 2>&1; then
+  grep -q '(100.0%)' drive.txt || fail "the installed landmark example lost the truth: $(cat drive.txt)"
+  [ -s "$work/drive/landmark-drive-scene.png" ] || fail "the installed landmark example drew no scene"
+else
+  fail "the installed ordavex-cli run of the landmark example failed: $(cat drive.txt)"
 fi
 # A campaign of the installed runner finds the installed plotting script.
 [ -x "$prefix/share/ordavex/plot-campaign.py" ] || fail "share/ordavex/plot-campaign.py is not installed"

@@ -384,8 +384,8 @@ TEST(RigorousPolicy, PiConstantsEncloseTheExactMultiplesOfPi) {
   const struct {
     double constant;
     unsigned long halves;
-  } cases[] = {{HALF_PI, 1}, {PI, 2},           {THREE_HALF_PI, 3},
-               {TWO_PI, 4},  {FIVE_HALF_PI, 5}, {SEVEN_HALF_PI, 7}};
+  } cases[] = {{HALF_PI, 1},      {PI, 2},       {THREE_HALF_PI, 3}, {TWO_PI, 4},
+               {FIVE_HALF_PI, 5}, {THREE_PI, 6}, {SEVEN_HALF_PI, 7}, {FOUR_PI, 8}};
   for (const auto& c : cases) {
     Big exact = HalfPiExact();
     mpfr_mul_ui(exact.get(), exact.get(), c.halves, MPFR_RNDN);
