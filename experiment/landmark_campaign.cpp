@@ -518,11 +518,11 @@ std::string LandmarkCampaignIni(const LandmarkCampaignPlan& plan, const Campaign
         if (!paths.empty()) {
           paths += ',';
         }
-        paths += QuotedPath(file.path);
+        paths += IniQuotedPath(file.path);
       }
       text += "scenarios=" + paths + "\n";
     } else {
-      text += "scenario-list=" + QuotedPath(options.scenarioList) + "\n";
+      text += "scenario-list=" + IniQuotedPath(options.scenarioList) + "\n";
     }
   }
   for (const std::string& option : plan.parameters) {
@@ -532,8 +532,8 @@ std::string LandmarkCampaignIni(const LandmarkCampaignPlan& plan, const Campaign
     text += "seeds=" + identity.at("seeds") + "\n";
   }
   text += "arithmetic=" + identity.at("arithmetic") + "\n";
-  text += "settings=" + QuotedPath(CampaignSettingsFile(options)) + "\n";
-  text += "out=" + QuotedPath(options.out) + "\n";
+  text += "settings=" + IniQuotedPath(CampaignSettingsFile(options)) + "\n";
+  text += "out=" + IniQuotedPath(options.out) + "\n";
   text += "; --jobs is left out: any number of jobs or processes makes the same runs.csv\n";
   text += "; settings values: " + identity.at("settings values") + "\n";
   if (plan.fromFiles) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QMainWindow>
 #include <QString>
 #include <QWidget>
@@ -12,6 +11,7 @@
 #include "observer/context.h"
 #include "run/figure_panel.h"
 #include "run/run_controller.h"
+#include "window/application.h"
 #include "window/frame_pacer.h"
 #include "window/panel_view.h"
 
@@ -35,30 +35,6 @@ class QSlider;
 namespace ordavex {
 
 class StepInspector;
-
-// Shows an error to the user. The default is a modal message box; tests and the unattended run
-// replace it so that nothing waits for a click.
-using ErrorDisplay = std::function<void(const QString& message)>;
-
-// The standard error display: a critical message box captioned with the application's name.
-void ShowErrorBox(QWidget* parent, const QString& message);
-
-// The application object: its name is the program's title, and an exception escaping an event
-// handler is shown instead of ending the program.
-class Application : public QApplication {
-  Q_OBJECT
- public:
-  Application(int& argc, char** argv);
-
-  bool notify(QObject* receiver, QEvent* event) override;
-
-  void SetErrorDisplay(ErrorDisplay display) { errorDisplay_ = std::move(display); }
-
- private:
-  void ShowError(const QString& message);
-
-  ErrorDisplay errorDisplay_;
-};
 
 // Steps the timeline's Page Up and Page Down move by.
 inline constexpr int kTimelinePage = 50;
@@ -99,6 +75,10 @@ class TForm1 : public QMainWindow {
   // shown in the status bar.
   void SetArithmetic(Arithmetic arithmetic);
   Arithmetic CurrentArithmetic() const { return arithmetic_; }
+  // Whether the following replays' window carries the process noise (Run > Window noise),
+  // remembered between sessions; the status bar says so when it does.
+  void SetWindowNoise(bool on);
+  bool CurrentWindowNoise() const { return windowNoise_; }
   // The status bar's fields: the step, the time, bk, the true position, the run's state.
   QString StatusText() const;
   // The scrollable area that holds the reference form.
@@ -203,8 +183,26 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The form (reference_form.cpp).
   void BuildForm(QWidget* client);
+  void OptionsChanged();
+  // The menus, the tool bar and the status bar's fields (window_actions.cpp).
   void BuildActions();
+  void UpdateActions();
+  // The files (window_files.cpp).
+  void AddRecent(const QString& kind, const QString& path);
+  void UpdateRecentMenu();
+  // The export (figure_export.cpp): paints the reference area (panels as vectors when `vector`)
+  // in its own coordinates.
+  void PaintReferenceArea(QPainter& painter, bool vector);
+  // The timeline bar and the inspector (timeline_bar.cpp).
+  void BuildTimeline();
+  // The slider's range and position after a step or a change of view.
+  void UpdateTimeline();
+  // Shows the viewed step's pictures, memo and status, or the live ones.
+  void ShowViewed();
+  void UpdateInspector();
+  // Running and showing (main_window.cpp).
   void RunCommand(int n);
   // Starts the run; false (and the error shown) when a file is unusable.
   bool StartRun(RunRequest request);
@@ -213,19 +211,7 @@ class TForm1 : public QMainWindow {
   void Present();
   void ShowDue();
   void UpdateStatus();
-  void UpdateActions();
-  void OptionsChanged();
-  void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
-  void AddRecent(const QString& kind, const QString& path);
-  void UpdateRecentMenu();
-  // Paints the reference area (panels as vectors when `vector`) in its own coordinates.
-  void PaintReferenceArea(QPainter& painter, bool vector);
-  void BuildTimeline();
-  // The slider's range and position after a step or a change of view.
-  void UpdateTimeline();
-  // Shows the viewed step's pictures, memo and status, or the live ones.
-  void ShowViewed();
-  void UpdateInspector();
+  void OnRunEnded(const QStringList& outputErrors, const QString& error);
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;
@@ -246,6 +232,9 @@ class TForm1 : public QMainWindow {
   QActionGroup* arithmeticGroup_ = nullptr;
   QLabel* arithmeticLabel_ = nullptr;
   Arithmetic arithmetic_ = Arithmetic::kReference;
+  QAction* windowNoiseAction_ = nullptr;
+  QLabel* windowNoiseLabel_ = nullptr;
+  bool windowNoise_ = false;
   QLabel* stepLabel_ = nullptr;
   QLabel* stateLabel_ = nullptr;
   QLabel* outputLabel_ = nullptr;
