@@ -439,7 +439,7 @@ CampaignIdentity ReadIdentity(const std::string& text, const std::string& name) 
       identity["scenario files"] = line.substr(std::string(kFilesComment).size());
       continue;
     }
-    if (line.rfind(kContentsComment, 0) == 0 && line.rfind(": ") > 2) {
+    if (line.rfind(kContentsComment, 0) == 0 && line.rfind(": ") != std::string::npos) {
       const std::size_t colon = line.rfind(": ");
       identity[line.substr(2, colon - 2)] = line.substr(colon + 2);
       continue;

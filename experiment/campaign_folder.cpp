@@ -87,18 +87,20 @@ std::size_t Count(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
 
+// The model of a campaign's runs. A folder made before there were two holds a reference
+// campaign.
+std::string ModelOf(const CampaignIdentity& identity) {
+  const auto found = identity.find("model");
+  return found == identity.end() ? std::string("reference") : found->second;
+}
+
 // The first option whose value differs between what the folder holds and what is asked.
 std::optional<std::string> FirstDifference(const CampaignIdentity& held,
                                            const CampaignIdentity& asked) {
-  // The model first: nothing else compares across models. A folder made before there were two
-  // holds a reference campaign.
-  const auto model = [](const CampaignIdentity& identity) {
-    const auto found = identity.find("model");
-    return found == identity.end() ? std::string("reference") : found->second;
-  };
-  if (model(held) != model(asked)) {
-    return "the folder's runs are of the " + model(held) + " model, the command asks for the " +
-           model(asked) + " model";
+  // The model first: nothing else compares across models.
+  if (ModelOf(held) != ModelOf(asked)) {
+    return "the folder's runs are of the " + ModelOf(held) + " model, the command asks for the " +
+           ModelOf(asked) + " model";
   }
   for (const auto& [key, value] : asked) {
     const auto found = held.find(key);
@@ -134,6 +136,10 @@ CampaignIdentity HeldIdentity(const fs::path& ini, const std::string& text,
     throw CampaignError(name + " is cut short: its last line has no line end. Give another --out");
   }
   CampaignIdentity held = ReadIdentity(text, ini.string());
+  if (ModelOf(held) != ModelOf(asked)) {
+    // The other model's campaign has options of its own: told as such, not as lines missing.
+    return held;
+  }
   for (const auto& entry : asked) {
     if (held.find(entry.first) == held.end()) {
       const std::string line =

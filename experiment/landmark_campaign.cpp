@@ -274,6 +274,22 @@ const std::string& ValueOf(const LandmarkCampaignPlan& plan, const LandmarkCampa
 
 }  // namespace
 
+std::optional<std::string> LandmarkOptionGiven(const CampaignOptions& options) {
+  for (const GeneratorList& g : GeneratorLists()) {
+    if ((options.*g.list) != CampaignOptions{}.*g.list) {
+      // The lists both models share are the reference model's too.
+      const bool shared = !(CampaignOptions{}.*g.list).empty();
+      if (!shared) {
+        return "--" + std::string(g.option);
+      }
+    }
+  }
+  if (!options.boundScale.empty()) {
+    return std::string("--bound-scale");
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> LandmarkCampaignPlan::ParameterColumns() const {
   std::vector<std::string> columns;
   for (const std::string& option : parameters) {
@@ -295,6 +311,16 @@ LandmarkCampaignPlan PlanLandmarkCampaign(const CampaignOptions& options,
     throw CampaignError(
         "--steps is an option of the reference model, not of --model landmarks "
         "(give --duration)");
+  }
+  if (options.noiseModel != CampaignOptions{}.noiseModel) {
+    throw CampaignError(
+        "--noise-model is an option of the reference model, not of --model landmarks "
+        "(give --input-errors and --measurement-errors)");
+  }
+  if (options.windowNoise) {
+    throw CampaignError(
+        "--window-noise is an option of the reference model: the landmark model's window always "
+        "carries the input bounds");
   }
   if (options.arithmetic == "rigorous") {
     plan.arithmetic = Arithmetic::kRigorous;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ inline constexpr std::size_t kMaxScenarioListBytes = 1 << 24;
 // cannot be read, or a path that runs.csv cannot hold (a comma, a quote, a line break).
 LandmarkCampaignPlan PlanLandmarkCampaign(const CampaignOptions& options,
                                           const LandmarkSettings& base);
+
+// The first option of the landmark model that the options give ("--duration", say), for a
+// reference campaign to refuse; nothing when none is given.
+std::optional<std::string> LandmarkOptionGiven(const CampaignOptions& options);
 
 // The generator's options of a generated run, and the settings of any run (the base with the
 // run's m, q and bisection-limit, and for a file its bounds scaled).

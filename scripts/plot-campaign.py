@@ -9,6 +9,9 @@ Usage: plot-campaign.py DIR
 - errors: the set estimate's own error bound against the position errors of both reference
   filters (plain and gated EKF), against the outlier rate.
 
+A campaign over scenario files (a bound_scale column) has the scale of the bounds on the x axis
+of containment and errors in place of the outlier rate.
+
 Every point is the mean over the runs that share its x value (and curve), with a 95 % confidence
 interval from Student's t. Exit status 3 when matplotlib is missing, 1 when DIR/runs.csv cannot
 be read or a plot cannot be written.
@@ -110,15 +113,19 @@ def main():
 
 def plot(rows, folder):
     written = []
+    # Generated scenarios vary the outlier rate; scenario files have theirs, and vary the bounds.
+    over_files = bool(rows) and "bound_scale" in rows[0]
+    x_column, x_label = (("bound_scale", "scale of the error bounds") if over_files
+                         else ("outlier_rate", "outlier rate"))
 
     fig, ax = plt.subplots(figsize=(6.4, 4.2))
-    curves = grouped(rows, lambda r: float(r["outlier_rate"]),
+    curves = grouped(rows, lambda r: float(r[x_column]),
                      lambda r: ratio(r, "contained", "estimated"), lambda r: int(r["q"]))
     for q, points in curves.items():
         draw(ax, [(x, 100 * m, 100 * c) for x, m, c in points], f"q = {q}")
-    ax.set_xlabel("outlier rate")
+    ax.set_xlabel(x_label)
     ax.set_ylabel("truth inside the box (% of estimated steps)")
-    ax.set_title("Containment against the outlier rate")
+    ax.set_title("Containment against the " + x_label)
     ax.grid(True, alpha=0.3)
     if curves:
         ax.legend()
@@ -140,10 +147,10 @@ def plot(rows, folder):
     for column, label in (("mean_error_bound", "set estimate: guaranteed error bound"),
                           ("ekf_mean_error", "EKF: mean error"),
                           ("gated_ekf_mean_error", "gated EKF: mean error")):
-        points = grouped(rows, lambda r: float(r["outlier_rate"]), lambda r, c=column: number(r[c]))
+        points = grouped(rows, lambda r: float(r[x_column]), lambda r, c=column: number(r[c]))
         for _, series in points.items():
             draw(ax, series, label)
-    ax.set_xlabel("outlier rate")
+    ax.set_xlabel(x_label)
     ax.set_ylabel("position error")
     ax.set_yscale("log")
     ax.set_title("Set estimate's error bound against both EKFs' errors")
