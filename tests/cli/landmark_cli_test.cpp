@@ -330,6 +330,23 @@ TEST(LandmarkCliShipped, TheExampleDriveHoldsTheTruthAtEveryStepAndRejectsOnlyOu
   EXPECT_LT(stats["mean_width"]["x"].get<double>(), 0.5);
 }
 
+// What the README shows: generate with its defaults, then run with the shipped settings.
+TEST(LandmarkCliShipped, AScenarioGeneratedWithTheDefaultsRunsWithTheShippedSettings) {
+  ScratchDir dir;
+  const Result made = Cli(dir, "generate --model landmarks --output f.txt");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const Result r = Cli(dir, "run f.txt --settings " + std::string(ORDAVEX_SOURCE_DIR) +
+                                "/data/landmarks.txt --stats s.json --no-draw");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json stats = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "s.json"));
+  EXPECT_EQ(stats["steps"], 900);
+  EXPECT_GT(stats["estimated"].get<int>(), 850);
+  EXPECT_EQ(stats["evaluated"], stats["estimated"]);
+  EXPECT_EQ(stats["guarantee_contained"], stats["guarantee_steps"]);
+  EXPECT_GT(stats["outliers"].get<int>(), 0);
+  EXPECT_EQ(stats["rejection"]["fp"], 0);
+}
+
 TEST(LandmarkCliDefaults, AScenarioWithoutSettingsBesideItAsksForThem) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.Path() / "alone");
