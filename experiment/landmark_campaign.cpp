@@ -154,12 +154,23 @@ std::vector<std::string> ListValues(const std::vector<std::string>& given,
   return values;
 }
 
-// The 64-bit FNV-1a hash of a file's bytes.
-std::string Digest(const std::string& bytes) {
+// The 64-bit FNV-1a hash of a file's bytes, read a piece at a time: a file of any size costs
+// no more memory than the piece.
+std::string FileDigest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw CampaignError("scenario: cannot read \"" + path + "\"");
+  }
   std::uint64_t hash = 0xCBF29CE484222325ULL;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001B3ULL;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash ^= static_cast<unsigned char>(buffer[i]);
+      hash *= 0x100000001B3ULL;
+    }
+  }
+  if (in.bad()) {
+    throw CampaignError("scenario: cannot read \"" + path + "\"");
   }
   char text[32];
   std::snprintf(text, sizeof text, "fnv1a64:%016llx", static_cast<unsigned long long>(hash));
@@ -237,7 +248,7 @@ std::vector<CampaignScenarioFile> ReadScenarioFiles(const std::vector<std::strin
   for (const std::string& path : paths) {
     // Read whole once: a fault is told now, with its line, rather than in the middle of the run.
     ReadLandmarkScenario(path);
-    files.push_back({path, Digest(ReadBytes(path, "scenario", static_cast<std::size_t>(-1)))});
+    files.push_back({path, FileDigest(path)});
   }
   return files;
 }
