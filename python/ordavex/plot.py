@@ -135,8 +135,9 @@ def landmark_scene(
     """A landmark run in the plane (x, y in metres): the estimate of every step as a grey
     outline, the truth's path (dark grey), the landmarks (black triangles with their ids) and,
     for ``step`` (a :class:`ordavex.LandmarkStep`), its paving (the kept boxes, the estimate,
-    the true position) and its window's measurements as rays from their landmarks towards the
-    robot, as the estimate's centre heading sees them: green when accepted, red when rejected.
+    the true position) and its window's measurements as lines from their landmarks to the
+    estimate's centre, green when accepted and red when rejected, as the runner's scene shows
+    them.
 
     ``result`` is a :class:`ordavex.RunResult` of the landmark model.
     """
@@ -163,17 +164,15 @@ def landmark_scene(
                     xytext=(4, 4), fontsize="x-small")
     if step is not None:
         where = {int(mark["id"]): (mark["x"], mark["y"]) for mark in marks}
-        heading = step.estimate[2].center() if step.estimate is not None else None
         seen = set()
-        for w in step.window if heading is not None else ():
-            lx, ly = where[int(w["landmark"])]
-            # The robot sees the landmark at heading + bearing: the ray runs back from it.
-            angle = heading + w["bearing"] + np.pi
-            kind = "rejected" if w["rejected"] else "accepted"
-            ax.plot([lx, lx + w["range"] * np.cos(angle)], [ly, ly + w["range"] * np.sin(angle)],
-                    color="tab:red" if w["rejected"] else "tab:green", linewidth=0.8,
-                    label=f"{kind} measurement" if kind not in seen else None)
-            seen.add(kind)
+        if step.estimate is not None:
+            cx, cy = step.estimate[0].center(), step.estimate[1].center()
+            for w in step.window:
+                lx, ly = where[int(w["landmark"])]
+                kind = "rejected" if w["rejected"] else "accepted"
+                ax.plot([lx, cx], [ly, cy], color="tab:red" if w["rejected"] else "tab:green",
+                        linewidth=0.8, label=f"{kind} measurement" if kind not in seen else None)
+                seen.add(kind)
         for i, b in enumerate(step.kept):
             _rectangle(ax, b, facecolor="silver", edgecolor="grey", linewidth=0.6,
                        label="kept boxes" if i == 0 else None)
