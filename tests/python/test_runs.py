@@ -1,5 +1,6 @@
 """run() and Observer give the runner's results, bit for bit."""
 
+import json
 import math
 
 import numpy as np
@@ -24,6 +25,8 @@ def test_run_gives_the_runner_files(cli, shipped, scenario, arithmetic):
     assert result.trace_csv() == (shipped / "trace.csv").read_text()
     assert result.detail_csv() == (shipped / "detail.csv").read_text()
     assert result.statistics_json() == (shipped / "stats.json").read_text()
+    assert result.statistics == json.loads((shipped / "stats.json").read_text())
+    assert (result.statistics["arithmetic"], result.statistics["window_noise"]) == (arithmetic, False)
 
     # The arrays hold the very doubles the CSV text reads back to.
     expected = _tables.columns((shipped / "trace.csv").read_text())
