@@ -219,18 +219,13 @@ def run(
     window_noise: bool = False,
 ) -> RunResult: ...
 
-class Step:
+class _StepFields:
     k: int
     t: float
-    bk: float
-    ran: bool
     estimate: Optional[Box]
-    narrowed: Optional[Box]
-    predicted: Optional[Box]
     kept: list[Box]
     contractions: int
     bisections: int
-    truth: tuple[float, float]
     contains: Optional[bool]
     window: np.ndarray
     rejected: np.ndarray
@@ -238,23 +233,18 @@ class Step:
     over_q: bool
     trace_row: str
 
-class LandmarkStep:
-    k: int
-    t: float
+class Step(_StepFields):
+    bk: float
+    ran: bool
+    narrowed: Optional[Box]
+    predicted: Optional[Box]
+    truth: tuple[float, float]
+
+class LandmarkStep(_StepFields):
     estimated: bool
     restarted: bool
-    estimate: Optional[Box]
-    kept: list[Box]
     start_boxes: int
-    contractions: int
-    bisections: int
     truth: Optional[tuple[float, float, float]]
-    contains: Optional[bool]
-    window: np.ndarray
-    rejected: np.ndarray
-    window_outliers: int
-    over_q: bool
-    trace_row: str
     detail_row: str
 
 class Observer:
