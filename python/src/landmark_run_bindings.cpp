@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -199,6 +200,9 @@ LandmarkRunResult RunLandmarks(const LandmarkScenarioFile& scenario,
     } catch (const std::bad_alloc&) {
       throw RunError("out of memory in the landmark run of " + scenario.source + " after step " +
                      std::to_string(k));
+    } catch (const std::exception& e) {
+      throw RunError("the landmark run of " + scenario.source + " failed after step " +
+                     std::to_string(k) + ": " + e.what());
     }
     result.statisticsJson = outputs.StatisticsText();
   }
