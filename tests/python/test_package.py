@@ -98,6 +98,9 @@ def test_landmark_plots_have_units_and_legends():
     rays = [line for line in ax.get_lines()
             if line.get_color() in ("tab:red", "tab:green") and line.get_marker() == "None"]
     assert len(rays) == len(step.window)
+    # The paving of a landmark step: no box given to the paving, the truth a pose.
+    ax = ordavex.plot.paving(step)
+    assert len(ax.patches) == len(step.kept) + 1 and ax.get_xlabel() == "x (m)"
     with pytest.raises(ValueError, match="landmark model"):
         ordavex.plot.landmark_scene(ordavex.run(DATA_DIR / "data1.txt", DATA_DIR / "observer.txt"))
 
