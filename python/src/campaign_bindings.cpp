@@ -170,7 +170,9 @@ void BindCampaign(py::module_& m) {
       .def_readwrite("seeds", &CampaignOptions::seeds)
       .def_readwrite("settings", &CampaignOptions::settings)
       .def_readwrite("out", &CampaignOptions::out)
-      .def_readwrite("arithmetic", &CampaignOptions::arithmetic);
+      .def_readwrite("arithmetic", &CampaignOptions::arithmetic)
+      .def_readwrite("noise_model", &CampaignOptions::noiseModel)
+      .def_readwrite("window_noise", &CampaignOptions::windowNoise);
   m.def("_campaign", &Campaign, py::arg("options"), py::arg("settings"), py::arg("jobs"),
         py::arg("progress"),
         "The campaign behind ordavex.campaign(): runs it in the folder options.out and returns "

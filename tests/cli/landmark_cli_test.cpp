@@ -310,6 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ".: a directory, not a settings file"},
         ExitCase{"SaveImagesIsForTheReference", "", "", "run drive.txt --save-images", 1,
                  "--save-images is for the reference scenarios; drive.txt is a landmark scenario"},
+        ExitCase{"WindowNoiseIsForTheReference", "", "", "run drive.txt --window-noise", 1,
+                 "--window-noise is for the reference scenarios; drive.txt is a landmark "
+                 "scenario"},
         ExitCase{"UnwritableTrace", "", "", "run drive.txt --trace no/such/dir/t.csv", 1,
                  "cannot write the trace file \"no/such/dir/t.csv\""}),
     [](const auto& row) { return row.param.name; });
