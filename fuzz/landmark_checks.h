@@ -40,7 +40,9 @@ inline void CheckLandmarkSettingsAccepted(const LandmarkSettings& s) {
   std::istringstream in(out.str());
   const LandmarkSettings back = ReadLandmarkSettings(in, "written.txt");
   Check(back.m == s.m && back.q == s.q && back.prior == s.prior && back.lag == s.lag &&
-            back.rate == s.rate && back.startBoxes == s.startBoxes,
+            back.rate == s.rate && back.startBoxes == s.startBoxes &&
+            back.predictFrom == s.predictFrom &&
+            back.bisectionHeadingScale == s.bisectionHeadingScale,
         "the written settings read back other values");
 }
 

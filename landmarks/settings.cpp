@@ -34,6 +34,17 @@ std::string BoundFault(const char* name, double value, double limit = kMaxBound)
   return {};
 }
 
+// The fault of a count: empty when it lies in [1, most].
+std::string CountFault(int value, int most) {
+  if (value < 1) {
+    return "must be at least 1, is " + std::to_string(value);
+  }
+  if (value > most) {
+    return "must be at most " + std::to_string(most) + ", is " + std::to_string(value);
+  }
+  return {};
+}
+
 std::string DriftFault(const LandmarkSettings::Drift& d) {
   if (!d.given) {
     return {};
@@ -133,13 +144,17 @@ const std::vector<KeyCheck>& KeyChecks() {
        }},
       {"recovery", [](const LandmarkSettings&) { return std::string(); }},
       {"start-boxes",
+       [](const LandmarkSettings& s) { return CountFault(s.startBoxes, kMaxStartBoxes); }},
+      {"predict-from",
+       [](const LandmarkSettings& s) { return CountFault(s.predictFrom, kMaxPredictFrom); }},
+      {"bisection-heading-scale",
        [](const LandmarkSettings& s) -> std::string {
-         if (s.startBoxes < 1) {
-           return "must be at least 1, is " + std::to_string(s.startBoxes);
+         if (std::string fault = BoundFault("", s.bisectionHeadingScale, kMaxHeadingScale);
+             !fault.empty()) {
+           return fault;
          }
-         if (s.startBoxes > kMaxStartBoxes) {
-           return "must be at most " + std::to_string(kMaxStartBoxes) + ", is " +
-                  std::to_string(s.startBoxes);
+         if (!(s.bisectionHeadingScale > 0)) {
+           return "must be positive, is " + NumberText(s.bisectionHeadingScale);
          }
          return {};
        }},
@@ -198,13 +213,15 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
     }
     return w == a;
   };
-  if (key == "m" || key == "q" || key == "bisection-limit" || key == "start-boxes") {
+  if (key == "m" || key == "q" || key == "bisection-limit" || key == "start-boxes" ||
+      key == "predict-from") {
     r.ExpectFields(2);
     const int v = r.Integer(1, "");
     (key == "m"                 ? s.m
      : key == "q"               ? s.q
      : key == "bisection-limit" ? s.bisectionLimit
-                                : s.startBoxes) = v;
+     : key == "start-boxes"     ? s.startBoxes
+                                : s.predictFrom) = v;
   } else if (key == "estimate-at") {
     const std::string_view w = r.Field(1, "measurement or rate");
     if (w == "measurement") {
@@ -232,6 +249,8 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
     s.rangeError = {r.Number(1, "a1"), r.Number(2, "b1"), r.Number(3, "a2"), r.Number(4, "b2")};
   } else if (key == "bearing-error") {
     one(s.bearingError);
+  } else if (key == "bisection-heading-scale") {
+    one(s.bisectionHeadingScale);
   } else if (key == "prior") {
     r.ExpectFields(7);
     const char* names[6] = {"x lo", "x hi", "y lo", "y hi", "theta lo", "theta hi"};
@@ -327,6 +346,8 @@ void WriteLandmarkSettings(std::ostream& out, const LandmarkSettings& s) {
   out << '\n';
   out << "recovery " << (s.recovery ? "on" : "off") << '\n';
   out << "start-boxes " << s.startBoxes << '\n';
+  out << "predict-from " << s.predictFrom << '\n';
+  out << "bisection-heading-scale " << n(s.bisectionHeadingScale) << '\n';
 }
 
 }  // namespace ordavex

@@ -49,6 +49,13 @@ struct LandmarkSettings {
   // Most boxes a step's paving starts from: the boxes the previous step kept, each predicted on
   // its own, merged while more remain (1: their hull).
   int startBoxes = 1;
+  // Estimates of past steps each step's paving starts from: the boxes of the previous step, each
+  // predicted on its own, met with the estimates of the predictFrom - 1 estimated steps before
+  // it, each predicted over its whole span by one composed odometry (1: the previous step only).
+  int predictFrom = 1;
+  // Metres a radian of heading counts as when the paving picks the component to bisect across
+  // (1: the widths as they are).
+  double bisectionHeadingScale = 1.0;
 };
 
 // The first line of the format: its name and version.
@@ -60,6 +67,8 @@ inline constexpr int kMaxBisectionLimit = 1000000;
 inline constexpr double kMaxRate = 1000.0;
 inline constexpr double kMaxLag = 1000.0;
 inline constexpr int kMaxStartBoxes = 4096;
+inline constexpr int kMaxPredictFrom = 1000;
+inline constexpr double kMaxHeadingScale = 1e4;
 
 // Reads a settings file; throws InputError "FILE:LINE: key: fault", "FILE: key is missing" or
 // "FILE: fault" when the file cannot be opened or breaks a rule of the format.

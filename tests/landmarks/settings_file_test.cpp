@@ -46,6 +46,8 @@ TEST(LandmarkSettingsFile, ReadsTheRequiredKeysAndGivesTheOptionalOnesTheirDefau
   EXPECT_FALSE(s.turnRateDrift.given);
   EXPECT_TRUE(s.recovery);
   EXPECT_EQ(s.startBoxes, 1);
+  EXPECT_EQ(s.predictFrom, 1);
+  EXPECT_EQ(s.bisectionHeadingScale, 1.0);
 }
 
 TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
@@ -56,7 +58,9 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
                                   "speed-drift none\n"
                                   "estimate-at rate 2.5\n"
                                   "lag 0.25\n"
-                                  "start-boxes 16\n" +
+                                  "start-boxes 16\n"
+                                  "bisection-heading-scale 2.5\n"
+                                  "predict-from 30\n" +
                                   kRequired);
   EXPECT_FALSE(s.recovery);
   EXPECT_TRUE(s.turnRateDrift.given);
@@ -67,6 +71,8 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
   EXPECT_EQ(s.rate, 2.5);
   EXPECT_EQ(s.lag, 0.25);
   EXPECT_EQ(s.startBoxes, 16);
+  EXPECT_EQ(s.predictFrom, 30);
+  EXPECT_EQ(s.bisectionHeadingScale, 2.5);
 }
 
 TEST(LandmarkSettingsFile, WritingAndReadingGivesTheSameSettings) {
@@ -193,7 +199,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"NoStartBox", kHeader + "start-boxes 0\n",
                     "s.txt:2: start-boxes: must be at least 1, is 0"},
         BadSettings{"TooManyStartBoxes", kHeader + "start-boxes 5000\n",
-                    "s.txt:2: start-boxes: must be at most 4096, is 5000"}),
+                    "s.txt:2: start-boxes: must be at most 4096, is 5000"},
+        BadSettings{"NoPastEstimate", kHeader + "predict-from 0\n",
+                    "s.txt:2: predict-from: must be at least 1, is 0"},
+        BadSettings{"TooManyPastEstimates", kHeader + "predict-from 1001\n",
+                    "s.txt:2: predict-from: must be at most 1000, is 1001"},
+        BadSettings{"PastEstimatesNotAnInteger", kHeader + "predict-from 2.5\n",
+                    "s.txt:2: predict-from: not an integer \"2.5\""},
+        BadSettings{"HeadingScaleZero", kHeader + "bisection-heading-scale 0\n",
+                    "s.txt:2: bisection-heading-scale: must be positive, is 0"},
+        BadSettings{"HeadingScaleNegative", kHeader + "bisection-heading-scale -1\n",
+                    "s.txt:2: bisection-heading-scale: must not be negative, is -1"},
+        BadSettings{"HeadingScaleHuge", kHeader + "bisection-heading-scale 1e5\n",
+                    "s.txt:2: bisection-heading-scale: must be at most 10000, is 1e+05"},
+        BadSettings{"HeadingScaleTwice",
+                    kHeader + "bisection-heading-scale 2\nbisection-heading-scale 3\n",
+                    "s.txt:3: bisection-heading-scale: repeated (first on line 2)"}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
