@@ -66,6 +66,9 @@ Q_CHOICES = tuple(range(0, 13))
 # The relaxed intersection keeps a measurement's information only when most of the window agrees.
 M_Q_RATIO = 0.25
 PRIOR_MARGIN = 2.0
+# Estimates each step's prediction is met with, counting the previous step's: a tuning value, not a
+# bound (any value keeps the estimate sound).
+PREDICT_FROM = 20
 # Interval lengths the drift bounds are checked on: those fitted and longer ones (a window of m
 # readings can span a minute where landmarks are out of sight).
 CHECK_LENGTHS = ma.INSTANT_LENGTHS + ma.INTEGRATION_LENGTHS[3:] + (60.0, 120.0)
@@ -273,6 +276,10 @@ def settings_text(derived, m, q, prior, command, dataset_name):
     lines += comment("The landmarks' bounding box widened by %g m (every truth record of the "
                      "robots lies inside), the heading over a whole turn." % PRIOR_MARGIN)
     lines += ["prior %s" % " ".join(text(v) for v in prior), "recovery on"]
+    lines += comment("Not derived from the data: each step's start boxes met with the estimates of "
+                     "the %d steps before, each predicted over its whole span (sound for any value; "
+                     "docs/mrclam.md gives what it changes)." % (PREDICT_FROM - 1))
+    lines += ["predict-from %d" % PREDICT_FROM]
     return "\n".join(lines) + "\n"
 
 
