@@ -1,21 +1,32 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace ordavex {
 
 // The settings of the landmark model's estimator (docs/landmarks.md), with the defaults of the
 // optional keys.
 struct LandmarkSettings {
-  // A bound on the error integrated over any interval [s, t]: |∫_s^t (u - ũ)| <= c + d (t - s).
+  // A bound on the error integrated over any interval [s, t]: |∫_s^t (u - ũ)| <= c + d (t - s),
+  // and, when further lines are given, <= c_j + d_j (t - s) for each of them too (the least of
+  // the lines holds: a short line for short intervals, a flatter one for long intervals).
   struct Drift {
+    struct Line {
+      double c = 0.0;
+      double d = 0.0;
+    };
     bool given = false;
     double c = 0.0;
     double d = 0.0;
+    std::vector<Line> further;
+    // Every line, the first one first; none when not given.
+    std::vector<Line> Lines() const;
   };
   // The true range lies in [r - a1 - b1 r, r + a2 + b2 r] for a measured range r.
   struct RangeError {
@@ -68,6 +79,8 @@ inline constexpr double kMaxRate = 1000.0;
 inline constexpr double kMaxLag = 1000.0;
 inline constexpr int kMaxStartBoxes = 4096;
 inline constexpr int kMaxPredictFrom = 1000;
+// Most lines of one drift bound.
+inline constexpr std::size_t kMaxDriftLines = 4;
 inline constexpr double kMaxHeadingScale = 1e4;
 
 // Reads a settings file; throws InputError "FILE:LINE: key: fault", "FILE: key is missing" or

@@ -48,6 +48,7 @@ struct EdgeCase {
   int startBoxes = 1;
   int predictFrom = 1;
   double headingScale = 1.0;
+  bool twoLines = false;
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) {
@@ -64,6 +65,9 @@ TEST_P(TruthInside, AtEveryEstimatedStep) {
   settings.startBoxes = c.startBoxes;
   settings.predictFrom = c.predictFrom;
   settings.bisectionHeadingScale = c.headingScale;
+  if (c.twoLines) {
+    testing::AddShortDriftLines(settings);
+  }
   const Simulator sim(settings, c.straying, 45.0);
   LandmarkScenario s = sim.Scenario(kRing);
   if (c.edges) {
@@ -122,7 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"RigorousBangBangHeadingBisectedFirst", Straying::kBangBang, true,
                                0.0, true, Arithmetic::kRigorous, 1, 1, 4.0},
                       EdgeCase{"BangBangHeadingBisectedLast", Straying::kBangBang, true, 0.0, true,
-                               Arithmetic::kReference, 4, 1, 0.1}),
+                               Arithmetic::kReference, 4, 1, 0.1},
+                      // Drift bounds of two lines each, the least of them at the edge.
+                      EdgeCase{"RigorousBangBangTwoLineDrift", Straying::kBangBang, true, 0.0, true,
+                               Arithmetic::kRigorous, 1, 1, 1.0, true},
+                      EdgeCase{"RigorousLaggedSteadyTwoLineDriftFromThirtyPastEstimates",
+                               Straying::kSteady, true, 0.3, true, Arithmetic::kRigorous, 1, 30,
+                               1.0, true}),
     [](const auto& row) { return row.param.name; });
 
 TEST(LandmarkEstimator, EveryThreadCountGivesTheSameBits) {
@@ -267,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(PastEstimates, Recovery, ::testing::Values(1, 10, 40));
 TEST(LandmarkEstimator, PastEstimatesNarrowTheHeading) {
   LandmarkSettings settings = testing::SimulatedSettings();
   settings.turnRateError = 1.0;
-  settings.turnRateDrift = {true, 0.1, 0.01};
+  settings.turnRateDrift = {true, 0.1, 0.01, {}};
   const Simulator sim(settings, Straying::kSteady, 45.0);
   LandmarkScenario s = sim.Scenario(kRing);
   sim.ToTheEdges(s);

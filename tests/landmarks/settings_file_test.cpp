@@ -76,7 +76,16 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
 }
 
 TEST(LandmarkSettingsFile, WritingAndReadingGivesTheSameSettings) {
-  LandmarkSettings s = Read(kHeader + "speed-drift 0.02 0.01\nestimate-at rate 3\n" + kRequired);
+  LandmarkSettings s = Read(kHeader +
+                            "speed-drift 0.02 0.01\nturn-rate-drift 0.1 0.02 0.01 0.3 0.05 0.1\n"
+                            "estimate-at rate 3\n" +
+                            kRequired);
+  ASSERT_EQ(s.turnRateDrift.further.size(), 2U);
+  EXPECT_EQ(s.turnRateDrift.further[0].c, 0.01);
+  EXPECT_EQ(s.turnRateDrift.further[0].d, 0.3);
+  EXPECT_EQ(s.turnRateDrift.further[1].c, 0.05);
+  EXPECT_EQ(s.turnRateDrift.further[1].d, 0.1);
+  EXPECT_TRUE(s.speedDrift.further.empty());
   s.lag = 0.1 + 0.2;
   std::ostringstream out;
   WriteLandmarkSettings(out, s);
@@ -84,6 +93,9 @@ TEST(LandmarkSettingsFile, WritingAndReadingGivesTheSameSettings) {
   EXPECT_EQ(back.lag, 0.1 + 0.2);
   EXPECT_EQ(back.speedDrift.c, 0.02);
   EXPECT_EQ(back.speedDrift.d, 0.01);
+  ASSERT_EQ(back.turnRateDrift.Lines().size(), 3U);
+  EXPECT_EQ(back.turnRateDrift.Lines()[2].c, 0.05);
+  EXPECT_EQ(back.turnRateDrift.Lines()[2].d, 0.1);
   EXPECT_EQ(back.rate, 3);
   EXPECT_EQ(back.prior, s.prior);
   std::ostringstream again;
@@ -192,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.txt:2: lag: must be at most 1000, is 2000"},
         BadSettings{"DriftNoneWithAValue", kHeader + "speed-drift none 3\n",
                     "s.txt:2: speed-drift: unexpected \"3\" after the last value"},
+        BadSettings{"SecondDriftLineMissingRate", kHeader + "speed-drift 0.1 0.2 0.3\n",
+                    "s.txt:2: speed-drift: missing value (d2)"},
+        BadSettings{"FiveDriftLines",
+                    kHeader + "turn-rate-drift 0.1 0.1 0.2 0.2 0.3 0.3 0.4 0.4 0.5 0.5\n",
+                    "s.txt:2: turn-rate-drift: unexpected \"0.5\" after the last value"},
+        BadSettings{"ThirdDriftLineNegative",
+                    kHeader + "turn-rate-drift 0.1 0.1 0.2 0.2 -0.3 0.3\n",
+                    "s.txt:2: turn-rate-drift: c3 must not be negative, is -0.3"},
+        BadSettings{"SecondDriftLineNotANumber", kHeader + "speed-drift 0.1 0.1 0.2 x\n",
+                    "s.txt:2: speed-drift: d2: not a number \"x\""},
         BadSettings{"DriftMissingRate", kHeader + "speed-drift 0.1\n",
                     "s.txt:2: speed-drift: missing value (d)"},
         BadSettings{"RecoveryYes", kHeader + "recovery yes\n",
