@@ -188,7 +188,10 @@ class TForm1 : public QMainWindow {
   // The files (window_files.cpp).
   void AddRecent(const QString& kind, const QString& path);
   void UpdateRecentMenu();
-  // The export (figure_export.cpp): paints the reference area (panels as vectors when `vector`)
+  // The export (figure_export.cpp): a running replay paused, false (the error shown) when it
+  // did not pause.
+  bool PauseForFigure();
+  // Paints the reference area (panels as vectors when `vector`)
   // in its own coordinates.
   void PaintReferenceArea(QPainter& painter, bool vector);
   // The timeline bar and the inspector (timeline_bar.cpp).
