@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     if (autoClick > 0) {
       form.SetErrorDisplay(toStderr);
     }
-    form.showMaximized();
+    form.ShowAsLeft();
     form.ReportStartupError();
     if (autoClick > 0) {
       QTimer::singleShot(0, &form, [&form, &failed, autoClick] {

@@ -10,22 +10,31 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
 #include "observer/input_error.h"
+#include "run/step_detail.h"
 #include "window/reference_form.h"
 #include "window/step_inspector.h"
 
 namespace ordavex {
 
 namespace {
+
+// Where the window's size and place are kept between sessions.
+const char* const kGeometryKey = "windowGeometry";
+// Room for the frame a window manager adds (a border of half the width on each side, the rest
+// of the height a title bar), which is not known before the window is shown.
+constexpr QSize kFrameAllowance(8, 40);
 
 RunRequest ButtonRequest(int n) {
   RunRequest request;
@@ -35,6 +44,19 @@ RunRequest ButtonRequest(int n) {
 }
 
 }  // namespace
+
+QRect FitToScreen(QRect wanted, const QRect& available) {
+  const int border = kFrameAllowance.width() / 2;
+  const int title = kFrameAllowance.height() - border;
+  const QRect room = available.adjusted(border, title, -border, -border);
+  if (room.width() < 100 || room.height() < 100) {
+    return wanted;
+  }
+  wanted.setSize(wanted.size().boundedTo(room.size()));
+  wanted.moveLeft(std::clamp(wanted.left(), room.left(), room.right() + 1 - wanted.width()));
+  wanted.moveTop(std::clamp(wanted.top(), room.top(), room.bottom() + 1 - wanted.height()));
+  return wanted;
+}
 
 TForm1::TForm1(const QString& storeFile, QWidget* parent)
     : QMainWindow(parent), current_(ButtonRequest(1)) {
@@ -100,18 +122,35 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   UpdateStatus();
   UpdateActions();
 
-  // The restored window holds the whole reference area, at the reference position.
-  setGeometry(kFormGeometry);
-  // The tool bars of the window's own areas (dialogs may hold others).
+  // The whole reference area and the inspector beside it, with the bars around them.
   int toolBars = 0;
+  // The tool bars of the window's own areas (dialogs may hold others).
   for (QToolBar* bar : findChildren<QToolBar*>()) {
     if (bar->parentWidget() == this && toolBarArea(bar) != Qt::NoToolBarArea) {
       toolBars += bar->sizeHint().height();
     }
   }
-  resize(kReferenceAreaSize.width() + split->handleWidth() + kInspectorWidth,
-         kReferenceAreaSize.height() + menuBar()->sizeHint().height() + toolBars +
-             statusBar()->sizeHint().height());
+  wholeFormSize_ = QSize(kReferenceAreaSize.width() + split->handleWidth() +
+                             std::max(kInspectorWidth, inspectorPane->minimumSizeHint().width()),
+                         kReferenceAreaSize.height() + menuBar()->sizeHint().height() + toolBars +
+                             statusBar()->sizeHint().height());
+  // The size and place the user left the window in; the first time, the whole form at the
+  // reference position, as far as the screen has room.
+  const QByteArray left = store_->value(QString::fromLatin1(kGeometryKey)).toByteArray();
+  restored_ = !left.isEmpty() && restoreGeometry(left);
+  if (!restored_) {
+    setGeometry(
+        FitToScreen(QRect(kFormGeometry.topLeft(), wholeFormSize_), screen()->availableGeometry()));
+  }
+}
+
+void TForm1::ShowAsLeft() {
+  // The reference form opens maximised; a window the user left restored comes back restored.
+  if (restored_) {
+    show();
+  } else {
+    showMaximized();
+  }
 }
 
 TForm1::~TForm1() = default;
@@ -339,6 +378,7 @@ void TForm1::OnRunEnded(const QStringList& unsavedFiles, const QString& error) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // A run in progress ends here, its log and final bitmaps written.
   controller_->Stop();
+  store_->setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
   event->accept();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -42,6 +44,10 @@ inline constexpr int kTimelinePage = 50;
 // The playback speeds offered, in steps per second; the last is kFullSpeed.
 inline constexpr std::array<int, 7> kSpeeds{1, 2, 5, 10, 25, 50, kFullSpeed};
 
+// The window's rectangle shrunk and moved, where needed, so that it and the frame a window manager
+// adds lie inside the available area of its screen; unchanged on a screen too small for any.
+QRect FitToScreen(QRect wanted, const QRect& available);
+
 // The main window: the reference form (eleven picture panels, the memo, the three scenario
 // buttons and the two display options, at their reference places in a scrollable area), and
 // around it a menu bar, a tool bar and a status bar that control the run. Runs go through a
@@ -61,6 +67,12 @@ class TForm1 : public QMainWindow {
 
   void SetErrorDisplay(ErrorDisplay display) { errorDisplay_ = std::move(display); }
   void ShowError(const QString& message);
+
+  // Shows the window as the user left it (restored, or maximised), or the first time maximised
+  // as the reference form opens, with a restored size that fits the screen.
+  void ShowAsLeft();
+  // The size that shows the whole reference form and the inspector beside it.
+  QSize WholeFormSize() const { return wholeFormSize_; }
 
   // Image1 .. Image10, then Image_courbes.
   const std::array<PanelView*, kFrameCount>& Panels() const { return panels_; }
@@ -237,6 +249,9 @@ class TForm1 : public QMainWindow {
   // What Play and Step replay when no run is in progress: scenario 1 until another is chosen.
   RunRequest current_;
   int viewed_ = 0;
+  // The window's size and place came from the previous session.
+  bool restored_ = false;
+  QSize wholeFormSize_;
   QLabel* timelineLabel_ = nullptr;
 };
 
