@@ -239,10 +239,26 @@ void TForm1::PlayPause() {
 }
 
 void TForm1::StepOnce() {
-  FollowRun();
-  if (controller_->Active()) {
-    controller_->Step();
+  // A step already made is shown from the history, not made again.
+  if (viewed_ != 0) {
+    ViewStep(viewed_ + 1);
     return;
+  }
+  switch (controller_->State()) {
+    case RunState::kRunning:
+    case RunState::kPaused:
+      controller_->Step();
+      return;
+    case RunState::kFinished:
+    case RunState::kStopped:
+      // The last step of a replay that has ended: nothing after it, and the replay stays.
+      statusBar()->showMessage(
+          QStringLiteral("Step %1 is the last of this replay; Play (Space) replays it")
+              .arg(controller_->LastStep().k),
+          5000);
+      return;
+    case RunState::kIdle:
+      break;
   }
   RunRequest request = current_;
   request.pauseAtStep = 1;
@@ -336,8 +352,8 @@ void TForm1::UpdateStatus() {
     stepLabel_->setText(QStringLiteral("Step %1 of %2 | t = %3 | bk = %4 | %5")
                             .arg(step.k)
                             .arg(step.total)
-                            .arg(step.t, 0, 'g', 6)
-                            .arg(step.bk, 0, 'g', 6)
+                            .arg(step.t, 0, 'g', 15)
+                            .arg(QString::fromStdString(ShortestText(step.bk)))
                             .arg(truth));
   }
   QString stateText = RunStateName(state);

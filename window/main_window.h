@@ -161,6 +161,8 @@ class TForm1 : public QMainWindow {
   // Down) and the step inspector beside the reference area (in a splitter with it).
   QSlider* timeline = nullptr;
   QAction* firstStepAction = nullptr;
+  // Left: the step before the one shown (Right, the Step command, the one after).
+  QAction* stepBackAction = nullptr;
   QAction* lastStepAction = nullptr;
   QAction* pageBackAction = nullptr;
   QAction* pageForwardAction = nullptr;
@@ -180,7 +182,9 @@ class TForm1 : public QMainWindow {
 
   // Pauses a running run, resumes a paused one, or replays the current scenario.
   void PlayPause();
-  // One step then pause; starts a paused run of the current scenario when none is in progress.
+  // From an earlier step of the timeline, shows the next one; at the live end of a running or
+  // paused run, one step then pause; after a run has ended, nothing; with no run yet, starts a
+  // paused run of the current scenario.
   void StepOnce();
   void StopRun();
   void ShowShortcuts();

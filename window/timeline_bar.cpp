@@ -41,14 +41,23 @@ void TForm1::BuildTimeline() {
   pageForwardAction = MakeAction(this, QStringLiteral("&Forward %1 steps").arg(kTimelinePage),
                                  QStringLiteral("Show the step %1 steps later").arg(kTimelinePage),
                                  {QKeySequence(Qt::Key_PageDown)});
+  stepBackAction = MakeAction(this, QStringLiteral("B&ack one step"),
+                              QStringLiteral("Show the step before (Right shows the next one)"),
+                              {QKeySequence(Qt::Key_Left)});
   const auto shown = [this] { return viewed_ != 0 ? viewed_ : controller_->LastStep().k; };
+  connect(stepBackAction, &QAction::triggered, this, [this, shown] {
+    if (shown() > 1) {
+      ViewStep(shown() - 1);
+    }
+  });
   connect(firstStepAction, &QAction::triggered, this, [this] { ViewStep(1); });
   connect(lastStepAction, &QAction::triggered, this, &TForm1::FollowRun);
   connect(pageBackAction, &QAction::triggered, this,
           [this, shown] { ViewStep(std::max(1, shown() - kTimelinePage)); });
   connect(pageForwardAction, &QAction::triggered, this,
           [this, shown] { ViewStep(shown() + kTimelinePage); });
-  for (QAction* action : {firstStepAction, lastStepAction, pageBackAction, pageForwardAction}) {
+  for (QAction* action :
+       {firstStepAction, stepBackAction, lastStepAction, pageBackAction, pageForwardAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
     viewMenu->addAction(action);
@@ -84,7 +93,6 @@ void TForm1::BuildTimeline() {
   inspectorPane = new QGroupBox(QStringLiteral("Step inspector"), this);
   inspectorPane->setObjectName(QStringLiteral("stepInspector"));
   inspector = new StepInspector(inspectorPane);
-  inspector->setMinimumWidth(kInspectorWidth - 20);
   auto* paneLayout = new QVBoxLayout(inspectorPane);
   paneLayout->setContentsMargins(4, 4, 4, 4);
   paneLayout->addWidget(inspector);

@@ -121,7 +121,8 @@ void TForm1::BuildActions() {
                  QStringLiteral("Pause the run, resume it, or replay the current scenario"),
                  {QKeySequence(Qt::Key_Space)});
   stepAction =
-      MakeAction(this, QStringLiteral("&Step"), QStringLiteral("Make one step, then pause"),
+      MakeAction(this, QStringLiteral("&Step"),
+                 QStringLiteral("Make one step, then pause; on the timeline, show the next step"),
                  {QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Period)});
   stopAction = MakeAction(this, QStringLiteral("S&top"),
                           QStringLiteral("End the run here: the log and the final bitmaps are "
