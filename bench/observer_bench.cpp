@@ -124,10 +124,11 @@ void BM_ContractBearing(benchmark::State& state) {
 }
 BENCHMARK(BM_ContractBearing);
 
-void BM_ContractMeasurements(benchmark::State& state) {
+void ContractMeasurementsWith(benchmark::State& state, bool windowNoise) {
   const int m = static_cast<int>(state.range(0));
   // As many tolerated outliers, relative to the window, as the shipped settings.
-  const Captured c = Capture(m, (2 * m) / 5);
+  Captured c = Capture(m, (2 * m) / 5);
+  c.obs.windowNoise = windowNoise;
   ContractWorkspace ws;
   box X = c.X;
   ContractMeasurements(c.obs, c.ctx.dt, c.ctx.landmark, X, ws);
@@ -149,7 +150,16 @@ void BM_ContractMeasurements(benchmark::State& state) {
   state.counters["allocs/call"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
+void BM_ContractMeasurements(benchmark::State& state) {
+  ContractMeasurementsWith(state, false);
+}
 BENCHMARK(BM_ContractMeasurements)->Arg(10)->Arg(20)->Arg(40);
+
+// The same with the window carrying the process noise (run --window-noise).
+void BM_ContractMeasurementsWindowNoise(benchmark::State& state) {
+  ContractMeasurementsWith(state, true);
+}
+BENCHMARK(BM_ContractMeasurementsWindowNoise)->Arg(10)->Arg(20)->Arg(40);
 
 // One paving of the captured state with a window of m, q tolerated outliers and a budget.
 void BM_Pave(benchmark::State& state) {
@@ -165,7 +175,7 @@ void BM_Pave(benchmark::State& state) {
     benchmark::DoNotOptimize(paver.Pave(c.obs, c.ctx, c.X, limit));
   }
   state.counters["threads"] = paver.Threads();
-  state.counters["boxes"] = paver.LastCounts().bisections * 2 + 1;
+  state.counters["boxes"] = static_cast<double>(paver.LastCounts().bisections * 2 + 1);
 }
 BENCHMARK(BM_Pave)
     ->ArgNames({"m", "q", "limit", "threads"})
@@ -343,7 +353,7 @@ BENCHMARK(BM_ReplayDrawn)
 // A whole undrawn replay of a generated 300-step loop (5 % outlier bearings, seed 1) with a window
 // of m, q tolerated outliers and a budget, in this process: the paving's share of a replay
 // without the start of a process.
-void BM_ReplayLoop(benchmark::State& state) {
+void ReplayLoop(benchmark::State& state, bool windowNoise) {
   GeneratorOptions options;
   options.steps = 300;
   options.outlierRate = 0.05;
@@ -351,11 +361,28 @@ void BM_ReplayLoop(benchmark::State& state) {
                             static_cast<int>(state.range(2)), GenerateScenario(options));
   ScenarioApp app(std::array<Panel*, kFrameCount>{}, nullptr);
   app.SetThreads(static_cast<int>(state.range(3)));
+  app.windowNoise = windowNoise;
   for (auto _ : state) {
     app.RunScenarioCommand(1);
   }
   state.counters["threads"] = app.PavingThreads();
 }
+
+void BM_ReplayLoop(benchmark::State& state) {
+  ReplayLoop(state, false);
+}
+
+// The same loop with the window carrying the process noise.
+void BM_ReplayLoopWindowNoise(benchmark::State& state) {
+  ReplayLoop(state, true);
+}
+BENCHMARK(BM_ReplayLoopWindowNoise)
+    ->ArgNames({"m", "q", "limit", "threads"})
+    ->Args({16, 4, 40, 1})
+    ->Args({16, 4, 40, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_ReplayLoop)
     ->ArgNames({"m", "q", "limit", "threads"})
     ->Args({16, 4, 40, 1})

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/stop_signals.h"
 #include "experiment/campaign_folder.h"
 #include "experiment/campaign_runner.h"
 #include "experiment/mpi_campaign.h"
@@ -30,37 +31,6 @@ namespace ordavex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Set by the first SIGINT or SIGTERM: no new run starts, the runs under way finish and are
-// kept. A second signal ends the program at once (the journal keeps what was finished).
-std::atomic<bool> gStop{false};
-volatile std::sig_atomic_t gSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  gSignal = signal;
-  gStop = true;
-  std::signal(signal, SIG_DFL);
-}
-
-class StopSignals {
- public:
-  StopSignals() {
-    gStop = false;
-    gSignal = 0;
-    previousInt_ = std::signal(SIGINT, OnStopSignal);
-    previousTerm_ = std::signal(SIGTERM, OnStopSignal);
-  }
-  ~StopSignals() {
-    std::signal(SIGINT, previousInt_);
-    std::signal(SIGTERM, previousTerm_);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  void (*previousInt_)(int);
-  void (*previousTerm_)(int);
-};
 
 std::string Duration(double seconds) {
   const auto total = static_cast<long>(seconds + 0.5);
@@ -162,12 +132,13 @@ fs::path PlotScript() {
 }
 
 // The plots, made by the project's matplotlib script with the first Python that has
-// matplotlib; a missing Python or matplotlib only costs the plots.
-void MakePlots(const fs::path& dir, std::ostream& out, std::ostream& err) {
+// matplotlib; a missing Python or matplotlib only costs the plots. False when the script ran and
+// failed (a plot it could not write, say).
+bool MakePlots(const fs::path& dir, std::ostream& out, std::ostream& err) {
   const fs::path script = PlotScript();
   if (!fs::exists(script)) {
     err << "campaign: no plots: the plotting script " << script << " is missing\n";
-    return;
+    return true;
   }
   std::vector<std::string> pythons;
   if (const char* given = std::getenv("ORDAVEX_PYTHON")) {
@@ -180,14 +151,15 @@ void MakePlots(const fs::path& dir, std::ostream& out, std::ostream& err) {
     // 3: this Python has no matplotlib; try the next one.
     const int status = Spawn({python, script.string(), dir.string()});
     if (status == 0) {
-      return;
+      return true;
     }
     if (status != 3 && status != -1) {
       err << "campaign: the plotting script failed (exit " << status << ")\n";
-      return;
+      return false;
     }
   }
   err << "campaign: no plots: no python3 with matplotlib found (Debian: python3-matplotlib)\n";
+  return true;
 }
 
 }  // namespace
@@ -204,8 +176,10 @@ CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) 
       "Every parameter takes a comma-separated list. --config FILE reads these options from a "
       "config file, such as the campaign.ini of a campaign folder (section [campaign]); options "
       "on the command line win. Interrupted (Ctrl-C), the same command resumes.");
+  // The lists are split by the campaign itself, which refuses an empty item ("1,,2"); CLI11
+  // would drop it.
   const auto list = [&](const char* name, std::vector<std::string>& values, std::string help) {
-    return command->add_option(name, values, std::move(help))->delimiter(',')->type_name("LIST");
+    return command->add_option(name, values, std::move(help))->type_name("LIST");
   };
   list("--shape", c.shape, "Track shapes: loop, eight, zigzag")->capture_default_str();
   list("--steps", c.steps, "Steps of each run")->capture_default_str();
@@ -227,6 +201,17 @@ CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) 
       ->check(CLI::IsMember({"reference", "rigorous"}))
       ->type_name("reference|rigorous")
       ->capture_default_str();
+  command
+      ->add_option("--noise-model", c.noiseModel,
+                   "The generator's noise for every run: uniform (as generate by default) or "
+                   "drift (the truth drifts 0.99 of the process noise at every step, the "
+                   "measurements sit at the edges of --noise, as generate --noise-model drift)")
+      ->check(CLI::IsMember({"uniform", "drift"}))
+      ->type_name("uniform|drift")
+      ->capture_default_str();
+  command->add_flag("--window-noise,!--no-window-noise", c.windowNoise,
+                    "Let the window's propagation carry the process noise in every run, as run "
+                    "--window-noise (--no-window-noise: without, over a config file)");
   command->add_option("--settings", c.settings, "Settings file for everything else")
       ->capture_default_str();
   command->add_option("--out", c.out, "Output folder")->capture_default_str();
@@ -284,34 +269,34 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     return code;
   }
 
-  const RunEvaluator evaluate = [&plan, &base, &grid](std::size_t index) {
+  // The first SIGINT or SIGTERM starts no new run and abandons the runs under way (they are done
+  // again when the campaign resumes); the journal keeps every finished run, and a second signal
+  // ends the program at once.
+  const StopOnSignals signals;
+  const std::atomic<bool>& stop = signals.Flag();
+  const RunEvaluator evaluate = [&plan, &base, &grid, &stop](std::size_t index) {
     const RunParameters& run = plan.runs[index];
-    return FormatRunRow(run, EvaluateRun(run, base, grid.arithmetic));
+    return FormatRunRow(run, EvaluateRun(run, base, grid.arithmetic, &stop));
   };
-  const StopSignals signals;
 
   if (!leader) {
-    // A worker rank: runs what rank 0 hands out until it hands out nothing more.
+    // A worker rank: runs what rank 0 hands out until it hands out nothing more. Stopped by a
+    // signal (Slurm's scancel and mpirun send it to every process), it says so as rank 0 does,
+    // so that the launcher's status is 130 or 143 whichever process it takes it from.
     try {
-      mpi->ServeAsWorker(options.jobs, evaluate, gStop);
+      mpi->ServeAsWorker(options.jobs, evaluate, stop);
     } catch (const std::exception& e) {
       err << "campaign (rank " << mpi->Rank() << "): " << e.what() << '\n';
       mpi->Abort(1);
     }
-    return 0;
+    const int signal = StopOnSignals::Received();
+    return signal == 0 ? 0 : 128 + signal;
   }
 
   std::unique_ptr<CampaignFolder> folder;
   try {
-    const CampaignFolder::RowCheck check =
-        [&plan](std::size_t index, const std::string& row) -> std::optional<std::string> {
-      const std::string expected = FormatRunParameters(plan.runs[index]);
-      if (row.compare(0, expected.size(), expected) != 0 ||
-          (row.size() > expected.size() && row[expected.size()] != ',')) {
-        return "the row's parameters are not those of run " + std::to_string(index) + " (" +
-               expected + ")";
-      }
-      return std::nullopt;
+    const CampaignFolder::RowCheck check = [&plan](std::size_t index, const std::string& row) {
+      return CheckRunRow(plan.runs[index], index, row);
     };
     folder = std::make_unique<CampaignFolder>(
         fs::path(c.out), CampaignIni(grid, c, base, options.version), IdentityOf(grid, base),
@@ -343,7 +328,7 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
   std::size_t recorded = 0;
   try {
     recorded = DriveCampaign(
-        *folder, options.jobs, evaluate, mpi != nullptr ? mpi->Remote() : nullptr, gStop,
+        *folder, options.jobs, evaluate, mpi != nullptr ? mpi->Remote() : nullptr, stop,
         [&bar](std::size_t finished, std::size_t all) { bar.Update(finished, all); });
   } catch (const std::exception& e) {
     bar.End();
@@ -366,7 +351,7 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     const auto summary = Summarize(folder->Rows());
     folder->WriteFile("summary.csv", SummaryCsv(summary));
     if (folder->Finished() < total) {
-      const int signal = gSignal;
+      const int signal = StopOnSignals::Received();
       err << "campaign: interrupted after " << folder->Finished() << " of " << total
           << " runs; they are kept in " << c.out << "; the same command does the missing runs\n";
       return signal == SIGTERM ? 143 : 130;
@@ -379,8 +364,8 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     err << "campaign: " << e.what() << '\n';
     return 1;
   }
-  if (!options.noPlots) {
-    MakePlots(fs::path(c.out), out, err);
+  if (!options.noPlots && !MakePlots(fs::path(c.out), out, err)) {
+    return 1;
   }
   return 0;
 }

@@ -58,6 +58,13 @@ CLI::App* AddGenerateCommand(CLI::App& parent, GeneratorOptions& options) {
                    "and 0.02 (bearing), in [0, 0.99]")
       ->capture_default_str();
   command
+      ->add_option("--noise-model", options.noiseModel,
+                   "uniform: the truth follows the motion model and the errors are uniform within "
+                   "+-noise times the bounds; drift: the truth drifts 0.99 of the process noise "
+                   "0.02 dt off the motion model at every step and the errors sit at +-noise "
+                   "times the bounds, each the same way for 100 steps at a time")
+      ->capture_default_str();
+  command
       ->add_option("--initial-sigma", options.initialPositionSigma,
                    "Initial standard deviation of the reference filter's x and y")
       ->capture_default_str();

@@ -1,25 +1,23 @@
 #include "cli/run_command.h"
 
-#include <signal.h>
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "cli/landmark_run_command.h"
+#include "cli/run_support.h"
 #include "observer/input_error.h"
 #include "run/figure_panel.h"
 #include "run/layout.h"
+#include "run/output_file.h"
 #include "run/qt_panel.h"
 #include "run/run_statistics.h"
 #include "run/scenario_app.h"
@@ -28,13 +26,6 @@
 namespace ordavex {
 
 namespace {
-
-// Shortest text that reads back to the same double.
-std::string Exact(double v) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, result.ptr);
-}
 
 // The scenario argument names a shipped scenario by its number when it is all digits.
 bool IsScenarioNumber(const std::string& scenario) {
@@ -49,46 +40,6 @@ std::string CheckScenarioArgument(const std::string& value) {
   return value + " is not a scenario number: give 1, 2 or 3, or the path of a scenario file (./" +
          value + " for a file of that name)";
 }
-
-// The signal that asked the run to stop; 0 while none has. A signal handler may only set a flag
-// of this type, hence this one variable outside any object.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void RequestStop(int signal) {
-  stopSignal = signal;
-}
-
-// While it lives, Ctrl-C (SIGINT) and SIGTERM ask the run to stop after the current step; a second
-// one acts as it usually does. A signal the caller ignores (a background job) stays ignored.
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) {
-        sigaction(kSignals[i], &action, nullptr);
-      }
-    }
-  }
-  ~StopOnSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-  }
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  static int Received() { return stopSignal; }
-
- private:
-  static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
-  std::array<struct sigaction, 2> previous_{};
-};
 
 }  // namespace
 
@@ -106,28 +57,20 @@ int RunRunCommand(const RunOptions& options) {
   const bool numbered = IsScenarioNumber(options.scenario);
   const std::string scenarioFile =
       numbered ? (dir / ("data" + options.scenario + ".txt")).string() : options.scenario;
+  // A scenario of the landmark model says so in its first line.
+  if (!numbered && IsLandmarkScenarioFile(scenarioFile)) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(scenarioFile, ec)) {
+      return RunLandmarkScenario(options, scenarioFile, dir);
+    }
+  }
   const int n = numbered ? std::stoi(options.scenario) : ScenarioNumberOfFile(scenarioFile);
   const std::string settingsFile =
       options.settings.empty() ? (dir / "observer.txt").string() : options.settings;
-  // A folder opens as an empty file; say what it is.
-  for (const auto& [file, what] :
-       {std::pair{scenarioFile, "scenario"}, {settingsFile, "settings"}}) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-      std::cerr << "ordavex-cli: " << file << ": a directory, not a " << what << " file\n";
-      return 1;
-    }
-  }
   const std::filesystem::path outputDir =
       options.out.empty() ? dir : std::filesystem::path(options.out);
-  if (!options.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(outputDir, ec);
-    if (ec || !std::filesystem::is_directory(outputDir, ec)) {
-      std::cerr << "ordavex-cli: cannot make the output directory \"" << options.out
-                << "\": " << (ec ? ec.message() : "not a directory") << '\n';
-      return 1;
-    }
+  if (!options.out.empty() && !MakeOutputDirectory(options.out)) {
+    return 1;
   }
 
   FigureFormat format = FigureFormat::kBmp;
@@ -149,56 +92,42 @@ int RunRunCommand(const RunOptions& options) {
   app.imageExtension = FigureExtension(format);
   app.SetThreads(options.threads);
   app.ctx.arithmetic = options.arithmetic;
+  app.windowNoise = options.windowNoise;
   app.continuous = !options.noContinuous;
   app.saveImages = options.saveImages;
   app.outputDir = outputDir;
 
-  std::ofstream trace;
-  if (!options.trace.empty()) {
-    trace.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) {
-      std::cerr << "ordavex-cli: cannot write the trace file \"" << options.trace << "\"\n";
-      return 1;
-    }
-    trace << "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,"
-             "truth_x,truth_y,contains\n";
+  // The outputs beside the log, opened before the run so that a path that cannot be written fails
+  // at once.
+  OutputFile trace;
+  OutputFile detail;
+  OutputFile stats;
+  if (!OpenOutput(trace, options.trace, "trace") || !OpenOutput(detail, options.detail, "detail") ||
+      !OpenOutput(stats, options.stats, "statistics")) {
+    return 1;
   }
-
-  std::ofstream detail;
-  if (!options.detail.empty()) {
-    detail.open(options.detail, std::ios::binary | std::ios::trunc);
-    if (!detail) {
-      std::cerr << "ordavex-cli: cannot write the detail file \"" << options.detail << "\"\n";
-      return 1;
-    }
+  if (trace.IsOpen()) {
+    // A run whose window carries the process noise says so in a column of its own, so that the
+    // reference trace keeps its columns.
+    trace << kTraceHeader << (options.windowNoise ? ",window_noise" : "") << '\n';
+  }
+  if (detail.IsOpen()) {
     detail << kStepDetailHeader << '\n';
-  }
-  // Opened before the run, so that a path that cannot be written fails at once.
-  std::ofstream stats;
-  if (!options.stats.empty()) {
-    stats.open(options.stats, std::ios::binary | std::ios::trunc);
-    if (!stats) {
-      std::cerr << "ordavex-cli: cannot write the statistics file \"" << options.stats << "\"\n";
-      return 1;
-    }
   }
   RunStatistics statistics;
 
-  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  ProgressLine progress("scenario " + options.scenario);
   int steps = 0;
   int withEstimate = 0;
   int containing = 0;
   double sumWidthX = 0.0;
   double sumWidthY = 0.0;
-  int lastPercent = -1;
 
   const StopOnSignals stopOnSignals;
-  app.stopRequested = [] { return StopOnSignals::Received() != 0; };
+  app.ctx.stop = &stopOnSignals.Flag();
   // What ends the run early is said on its own line, after the progress line.
   const auto fail = [&](const std::string& message) {
-    if (progress) {
-      std::fputc('\n', stderr);
-    }
+    progress.End();
     std::cerr << "ordavex-cli: " << message << '\n';
     return 1;
   };
@@ -211,48 +140,37 @@ int RunRunCommand(const RunOptions& options) {
       const double tx = app.data.posX[r];
       const double ty = app.data.posY[r];
       const bool estimate = outcome.paved && !IsEmpty(outcome.estimate);
-      bool contains = false;
       if (estimate) {
         const box& e = outcome.estimate;
-        contains = e[1].inf <= tx && tx <= e[1].sup && e[2].inf <= ty && ty <= e[2].sup;
+        const bool contains = HoldsPosition(e, tx, ty);
         ++withEstimate;
         containing += contains ? 1 : 0;
         sumWidthX += Width(e[1]);
         sumWidthY += Width(e[2]);
       }
-      if (trace.is_open()) {
-        trace << k << ',' << Exact(app.ctx.t) << ',' << Exact(app.obs.bk);
-        for (int i = 1; i <= 4; ++i) {
-          if (estimate) {
-            trace << ',' << Exact(outcome.estimate[i].inf) << ',' << Exact(outcome.estimate[i].sup);
-          } else {
-            trace << ",,";
-          }
-        }
-        trace << ',' << Exact(tx) << ',' << Exact(ty) << ',';
-        if (estimate) {
-          trace << (contains ? '1' : '0');
+      if (trace.IsOpen()) {
+        trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty);
+        if (options.windowNoise) {
+          trace << ",1";
         }
         trace << '\n';
       }
       statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
-      if (detail.is_open()) {
+      if (detail.IsOpen()) {
         detail << StepDetailRow(k, outcome) << '\n';
       }
-      if (progress) {
-        const int total = app.data.recordCount - 3;
-        const int percent = total > 0 ? (100 * k) / total : 100;
-        if (percent != lastPercent) {
-          lastPercent = percent;
-          std::fprintf(stderr, "\rscenario %s: step %d of %d (%d%%)", options.scenario.c_str(), k,
-                       total, percent);
-        }
-      }
+      progress.Update(k, app.data.recordCount - 3);
     });
   } catch (const InputError& e) {
     return fail(e.what());
-  } catch (const RunError& e) {
+  } catch (const OutputError& e) {
     return fail(e.what());
+  } catch (const RunError& e) {
+    fail(e.what());
+    for (const std::string& error : app.outputErrors) {
+      std::cerr << "ordavex-cli: " << error << '\n';
+    }
+    return 1;
   } catch (const std::bad_alloc&) {
     return fail("out of memory in the replay of " + scenarioFile + " after step " +
                 std::to_string(steps));
@@ -264,38 +182,20 @@ int RunRunCommand(const RunOptions& options) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (progress) {
-    std::fputc('\n', stderr);
-  }
+  progress.End();
   // The replay itself went through, but an output that could not be written is a failure.
   bool written = true;
-  for (const std::string& name : app.unsavedFiles) {
-    std::cerr << "ordavex-cli: could not write the bitmap \"" << name << "\"\n";
+  for (const std::string& error : app.outputErrors) {
+    std::cerr << "ordavex-cli: " << error << '\n';
     written = false;
   }
-  if (trace.is_open()) {
-    trace.close();
-    if (!trace) {
-      std::cerr << "ordavex-cli: could not write the trace file \"" << options.trace << "\"\n";
-      written = false;
-    }
-  }
-  if (detail.is_open()) {
-    detail.close();
-    if (!detail) {
-      std::cerr << "ordavex-cli: could not write the detail file \"" << options.detail << "\"\n";
-      written = false;
-    }
-  }
+  written = CloseOutput(trace, options.trace, "trace") && written;
+  written = CloseOutput(detail, options.detail, "detail") && written;
   const RunSummary summary = statistics.Summary();
-  if (stats.is_open()) {
-    stats << ToJson(summary).dump(2) << '\n';
-    stats.close();
-    if (!stats) {
-      std::cerr << "ordavex-cli: could not write the statistics file \"" << options.stats << "\"\n";
-      written = false;
-    }
+  if (stats.IsOpen()) {
+    stats << StatisticsFileJson(summary, options.arithmetic, options.windowNoise).dump(2) << '\n';
   }
+  written = CloseOutput(stats, options.stats, "statistics") && written;
 
   std::printf("scenario %s: %d steps, %d with an estimate", options.scenario.c_str(), steps,
               withEstimate);
@@ -311,13 +211,14 @@ int RunRunCommand(const RunOptions& options) {
     threads += " of " + std::to_string(app.Threads());
   }
   threads += used == 1 ? " paving thread" : " paving threads";
-  std::printf("; %.2f s (%s%s)\n", seconds, threads.c_str(),
-              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "");
+  std::printf("; %.2f s (%s%s%s)\n", seconds, threads.c_str(),
+              options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "",
+              options.windowNoise ? ", window noise" : "");
   std::fputs(DescribeSummary(summary).c_str(), stdout);
   if (const int signal = StopOnSignals::Received(); signal != 0) {
     std::fflush(stdout);
-    std::cerr << "ordavex-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-              << " at step " << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
+    std::cerr << "ordavex-cli: interrupted by " << StopOnSignals::Name(signal) << " at step "
+              << app.k << " of " << std::max(0, app.data.recordCount - 3) << "; \""
               << (outputDir / "info.txt").string() << "\""
               << (options.trace.empty() && options.detail.empty() && options.stats.empty()
                       ? " holds"
@@ -332,24 +233,26 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   CLI::App* runCommand = parent.add_subcommand(
       "run",
       "Replay a scenario as a click on its button does, writing \"info.txt\" and the bitmaps in "
-      "the working directory. Paths are relative to the directory the command is given in.");
+      "the working directory; or estimate a landmark scenario (a file whose first line is "
+      "\"ordavex landmark scenario 1\", docs/landmarks.md), writing its figures there. Paths are "
+      "relative to the directory the command is given in.");
   runCommand
       ->add_option("SCENARIO", run.scenario,
                    "1, 2 or 3: \"dataN.txt\" in the working directory (or --dir); anything else: "
                    "the path of a scenario file, whose bitmaps are named after N for a "
-                   "\"dataN.txt\", else after 1")
+                   "\"dataN.txt\", else after 1; a landmark scenario is told by its first line")
       ->required()
       ->type_name("N|FILE")
       ->check(CLI::Validator(CheckScenarioArgument, ""));
   runCommand
       ->add_option("--settings", run.settings,
                    "Settings file (default: \"observer.txt\" in the working directory or "
-                   "--dir)")
+                   "--dir; for a landmark scenario, \"landmarks.txt\" beside it)")
       ->type_name("FILE");
   runCommand
       ->add_option("--out", run.out,
-                   "Write \"info.txt\" and the bitmaps in this directory, made if missing "
-                   "(default: the working directory or --dir)")
+                   "Write \"info.txt\" and the bitmaps (a landmark run: its figures) in this "
+                   "directory, made if missing (default: the working directory or --dir)")
       ->type_name("DIR");
   runCommand
       ->add_option("--dir", run.dir,
@@ -361,12 +264,14 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
   runCommand->add_flag("--save-images", run.saveImages,
                        "Check \"Save images\": save the zoom panel of every shown step");
   runCommand->add_flag("--no-draw", run.noDraw,
-                       "Skip all drawing and bitmaps (log and trace stay)");
+                       "Skip all drawing, bitmaps and figures (log and trace stay)");
   runCommand
       ->add_option("--image-format", run.imageFormat,
                    "Format of the saved pictures: bmp (the default), png or svg (vector: one "
-                   "element per box, line and ellipse); the names end in .bmp, .png or .svg")
-      ->check(CLI::IsMember({"bmp", "png", "svg"}));
+                   "element per box, line and ellipse); the names end in .bmp, .png or .svg. A "
+                   "landmark run writes its figures as PNG and SVG unless this is given")
+      ->check(CLI::IsMember({"bmp", "png", "svg"}))
+      ->each([&run](const std::string&) { run.imageFormatGiven = true; });
   runCommand->add_option("--trace", run.trace, "Write one CSV row per step to this file")
       ->type_name("FILE");
   runCommand->add_option("--stats", run.stats,
@@ -375,8 +280,11 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
                          "Write one CSV row per step with the paving's counts and the boxes "
                          "before and after it to this file");
   runCommand
-      ->add_option("--threads", run.threads, "Paving threads (default: all cores; 1: sequential)")
-      ->check(CLI::NonNegativeNumber);
+      ->add_option("--threads", run.threads,
+                   "Paving threads (default: all cores; 1: sequential); a landmark run takes 1 "
+                   "unless this is given")
+      ->check(CLI::NonNegativeNumber)
+      ->each([&run](const std::string&) { run.threadsGiven = true; });
   runCommand
       ->add_option_function<std::string>(
           "--arithmetic",
@@ -387,6 +295,10 @@ CLI::App* AddRunCommand(CLI::App& parent, RunOptions& run) {
           "rigorous: bounds rounded outwards, so that every box encloses the exact one")
       ->check(CLI::IsMember({"reference", "rigorous"}))
       ->type_name("reference|rigorous");
+  runCommand->add_flag("--window-noise", run.windowNoise,
+                       "Let the window's propagation carry the process noise 0.02 dt per step "
+                       "that the prediction adds, so that a truth drifting within it is kept "
+                       "(off: the reference results)");
   return runCommand;
 }
 

@@ -25,13 +25,20 @@ struct RunOptions {
   bool noContinuous = false;
   bool saveImages = false;
   bool noDraw = false;
-  // Format of the saved pictures: "bmp", "png" or "svg".
+  // Format of the saved pictures: "bmp", "png" or "svg"; whether --image-format was given (a
+  // landmark run writes PNG and SVG unless it was).
   std::string imageFormat = "bmp";
+  bool imageFormatGiven = false;
   std::string trace;
   std::string stats;
   std::string detail;
+  // Paving threads; 0: all cores. Whether --threads was given (a landmark run takes one thread
+  // unless it was).
   int threads = 0;
+  bool threadsGiven = false;
   Arithmetic arithmetic = Arithmetic::kReference;
+  // The window's propagation carries the process noise.
+  bool windowNoise = false;
 };
 
 // Adds the subcommand (with its --help) to `parent`; parsing stores the values in `options`,

@@ -17,6 +17,12 @@ inline constexpr Colour kGrey = 0x00808080;
 // numbering (1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 no pen / hollow brush).
 inline constexpr int kSolid = 0;
 
+// What saving a picture came to: written, or the system's reason why not.
+struct SaveResult {
+  std::string error;  // empty when the file was written
+  explicit operator bool() const { return error.empty(); }
+};
+
 // A picture panel: a fixed-size raster with a drawing canvas that keeps its pen and brush settings
 // between calls. Rectangles and ellipses are given by two corner points in pixels.
 class Panel {
@@ -42,8 +48,9 @@ class Panel {
 
   // Shows the picture at once (a repaint on screen; nothing when there is no screen).
   virtual void Refresh() = 0;
-  // Writes the picture as a Windows bitmap; false when the file could not be written.
-  virtual bool SaveToFile(const std::string& fileName) = 0;
+  // Writes the picture as a Windows bitmap; false, with the reason, when the file could not be
+  // written.
+  virtual SaveResult SaveToFile(const std::string& fileName) = 0;
 };
 
 }  // namespace ordavex

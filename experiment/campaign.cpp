@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "observer/data_line.h"
+
 namespace ordavex {
 
 namespace {
@@ -64,9 +66,11 @@ int ParseInt(const std::string& text, const std::string& option) {
   return value;
 }
 
+// As "%lf" reads it, like generate and the settings file: 1e-400 is 0, hexadecimal is a number.
 double ParseDouble(const std::string& text, const std::string& option) {
   double value = 0.0;
-  if (!ParseWhole(text, value) || !std::isfinite(value)) {
+  std::size_t end = 0;
+  if (!ScanDouble(text, value, &end) || end != text.size() || !std::isfinite(value)) {
     throw CampaignError("--" + option + ": \"" + text + "\" is not a finite number");
   }
   return value;
@@ -146,7 +150,8 @@ std::string PriorText(const ObserverSettings& base) {
 
 constexpr const char* kPriorComment = "; settings values: ";
 
-std::string Quoted(const std::string& path) {
+// A path as a config file value, in the quotes it does not hold.
+std::string IniQuoted(const std::string& path) {
   const char quote = path.find('"') == std::string::npos ? '"' : '\'';
   return quote + path + quote;
 }
@@ -159,6 +164,14 @@ std::string ExactNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string DescribeRun(const RunParameters& run) {
+  return "(shape " + run.shape + ", steps " + std::to_string(run.steps) + ", outlier-rate " +
+         ExactNumber(run.outlierRate) + ", burst-length " + std::to_string(run.burstLength) +
+         ", noise " + ExactNumber(run.noise) + ", m " + std::to_string(run.m) + ", q " +
+         std::to_string(run.q) + ", bisection-limit " + std::to_string(run.bisectionLimit) +
+         ", seed " + std::to_string(run.seed) + ")";
+}
+
 GeneratorOptions ScenarioOptions(const RunParameters& run) {
   GeneratorOptions options;
   options.shape = run.shape;
@@ -166,6 +179,7 @@ GeneratorOptions ScenarioOptions(const RunParameters& run) {
   options.outlierRate = run.outlierRate;
   options.burstLength = run.burstLength;
   options.noiseFraction = run.noise;
+  options.noiseModel = run.noiseModel;
   options.seed = run.seed;
   return options;
 }
@@ -175,6 +189,7 @@ ObserverSettings RunSettings(const RunParameters& run, const ObserverSettings& b
   settings.m = run.m;
   settings.q = run.q;
   settings.bisectionLimit = run.bisectionLimit;
+  settings.windowNoise = run.windowNoise;
   return settings;
 }
 
@@ -271,6 +286,13 @@ CampaignGrid ParseGrid(const CampaignOptions& options, const ObserverSettings& b
     throw CampaignError("--arithmetic: \"" + options.arithmetic +
                         "\" is neither reference nor rigorous");
   }
+  GeneratorOptions scenario;
+  scenario.noiseModel = options.noiseModel;
+  if (const auto problem = ValidateOptions(scenario)) {
+    throw CampaignError("--noise-model " + options.noiseModel + ": " + *problem);
+  }
+  grid.noiseModel = options.noiseModel;
+  grid.windowNoise = options.windowNoise;
   return grid;
 }
 
@@ -292,6 +314,8 @@ CampaignPlan PlanCampaign(const CampaignGrid& grid, const ObserverSettings& base
   plan.runs.reserve(static_cast<std::size_t>(count));
   std::set<std::string> reported;
   RunParameters run;
+  run.noiseModel = grid.noiseModel;
+  run.windowNoise = grid.windowNoise;
   for (const std::string& shape : grid.shape) {
     run.shape = shape;
     for (int steps : grid.steps) {
@@ -343,6 +367,8 @@ CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& ba
           {"bisection-limit", Joined(grid.bisectionLimit)},
           {"seeds", FormatSeeds(grid.seeds)},
           {"arithmetic", grid.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
+          {"noise-model", grid.noiseModel},
+          {"window-noise", grid.windowNoise ? "true" : "false"},
           {"settings values", PriorText(base)}};
 }
 
@@ -352,12 +378,13 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
   std::string text = "; Ordavex campaign, made by " + version + "\n";
   text += "; \"ordavex-cli campaign --config campaign.ini\" makes it again (or resumes it)\n";
   text += "[campaign]\n";
-  for (const char* key : {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q",
-                          "bisection-limit", "seeds", "arithmetic"}) {
+  for (const char* key :
+       {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q", "bisection-limit",
+        "seeds", "arithmetic", "noise-model", "window-noise"}) {
     text += std::string(key) + "=" + identity.at(key) + "\n";
   }
-  text += "settings=" + Quoted(options.settings) + "\n";
-  text += "out=" + Quoted(options.out) + "\n";
+  text += "settings=" + IniQuoted(options.settings) + "\n";
+  text += "out=" + IniQuoted(options.out) + "\n";
   text += "; --jobs is left out: any number of jobs or processes makes the same runs.csv\n";
   text += std::string(kPriorComment) + identity.at("settings values") + "\n";
   return text;
@@ -384,6 +411,9 @@ CampaignIdentity ReadIdentity(const std::string& text, const std::string& name) 
       identity[key] = line.substr(equals + 1);
     }
   }
+  // A campaign made before these options existed ran without them.
+  identity.try_emplace("noise-model", "uniform");
+  identity.try_emplace("window-noise", "false");
   return identity;
 }
 

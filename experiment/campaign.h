@@ -40,6 +40,10 @@ struct CampaignOptions {
   std::string out = "campaign";
   // The estimator's arithmetic for every run: "reference" or "rigorous".
   std::string arithmetic = "reference";
+  // The generator's noise model for every run: "uniform" or "drift" (kNoiseModels).
+  std::string noiseModel = "uniform";
+  // The window's propagation carries the process noise in every run.
+  bool windowNoise = false;
 };
 
 // The most runs a campaign may hold.
@@ -62,12 +66,18 @@ struct RunParameters {
   int q = 0;
   int bisectionLimit = 0;
   std::uint64_t seed = 0;
+  // The campaign's, the same for all its runs (no column of runs.csv).
+  std::string noiseModel = "uniform";
+  bool windowNoise = false;
 };
+
+// The run's parameters and seed for a message: "(shape loop, steps 1000, ..., seed 3)".
+std::string DescribeRun(const RunParameters& run);
 
 // The scenario options of a run: generate's defaults for everything a campaign does not vary.
 GeneratorOptions ScenarioOptions(const RunParameters& run);
-// The observer settings of a run: `base` (the settings file) with the run's m, q and
-// bisectionLimit.
+// The observer settings of a run: `base` (the settings file) with the run's m, q,
+// bisectionLimit and window noise.
 ObserverSettings RunSettings(const RunParameters& run, const ObserverSettings& base);
 
 // The checked value lists, each without repeats, in the order given.
@@ -82,6 +92,8 @@ struct CampaignGrid {
   std::vector<int> bisectionLimit;
   std::vector<std::uint64_t> seeds;
   Arithmetic arithmetic = Arithmetic::kReference;
+  std::string noiseModel = "uniform";
+  bool windowNoise = false;
 };
 
 // "1-3,7" style seed lists. Throws CampaignError naming --seeds on a malformed value, a range
@@ -114,8 +126,10 @@ CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& ba
 // campaign, the version that made it, and the settings file's values as a comment.
 std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options,
                         const ObserverSettings& base, const std::string& version);
-// The identity written in a "campaign.ini"; `name` names the file in messages. Throws
-// CampaignError when the text is not one that CampaignIni writes.
+// The identity written in a "campaign.ini"; `name` names the file in messages. Options that a
+// file written before they existed lacks take the value its runs were made with (noise-model
+// uniform, window-noise off). Throws CampaignError when the text is not one that CampaignIni
+// writes.
 CampaignIdentity ReadIdentity(const std::string& text, const std::string& name);
 
 // Shortest text that reads back to the same double.

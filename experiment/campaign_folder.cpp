@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace ordavex {
@@ -16,34 +17,61 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const fs::path& path) {
-  return "\"" + path.string() + "\"";
-}
-
 std::string ReadWhole(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    throw CampaignError(QuotedPath(path) + " is a folder, not a file of the campaign");
+  }
+  // A device (a link to /dev/zero, say) could be read without end.
+  if (!fs::is_regular_file(path, ec)) {
+    throw CampaignError(QuotedPath(path) + " is not a regular file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw CampaignError("cannot read " + Quote(path) + ": " + std::strerror(errno));
+    throw CampaignError("cannot read " + QuotedPath(path) + ": " + std::strerror(errno));
   }
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    throw CampaignError("cannot read " + QuotedPath(path) + ": " + std::strerror(errno));
+  }
   return text.str();
 }
 
 void WriteWhole(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      throw CampaignError("cannot write " + Quote(temporary) + ": " + std::strerror(errno));
+  try {
+    ReplaceFile(path, text);
+  } catch (const OutputError& e) {
+    throw CampaignError(e.what());
+  }
+}
+
+// Drops a last line cut short while it was written (a killed process); the bytes of the complete
+// lines are kept. Returns the length of what is kept.
+std::size_t DropCutLine(const fs::path& path, const std::string& text) {
+  const std::size_t end = text.rfind('\n');
+  const std::size_t kept = end == std::string::npos ? 0 : end + 1;
+  if (kept < text.size()) {
+    std::error_code ec;
+    fs::resize_file(path, kept, ec);
+    if (ec) {
+      throw CampaignError("cannot mend " + QuotedPath(path) + ": " + ec.message());
     }
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    throw CampaignError("cannot write " + Quote(path) + ": " + ec.message());
+  return kept;
+}
+
+// Opens a file of the folder to append lines to.
+void OpenForLines(OutputFile& file, const fs::path& path) {
+  if (!file.Open(path, OutputFile::Mode::kAppend)) {
+    throw CampaignError("cannot write " + QuotedPath(path) + ": " + file.Error());
+  }
+}
+
+// Writes out what was appended; throws when it cannot.
+void FlushLines(OutputFile& file) {
+  if (!file.Flush()) {
+    throw CampaignError("cannot write " + QuotedPath(file.Path()) + ": " + file.Error());
   }
 }
 
@@ -77,6 +105,33 @@ std::optional<std::string> FirstDifference(const CampaignIdentity& held,
   return std::nullopt;
 }
 
+// The identity held in the folder's config file `text`. A file damaged since the campaign wrote it
+// whole (emptied, cut short) says nothing about the folder's campaign: refused with what is wrong
+// with it.
+CampaignIdentity HeldIdentity(const fs::path& ini, const std::string& text,
+                              const CampaignIdentity& asked) {
+  const std::string name = QuotedPath(ini);
+  if (text.empty()) {
+    throw CampaignError(name +
+                        " is empty, so the campaign of the folder is unknown (a campaign "
+                        "writes it whole when it starts). Give another --out");
+  }
+  if (text.back() != '\n') {
+    throw CampaignError(name + " is cut short: its last line has no line end. Give another --out");
+  }
+  CampaignIdentity held = ReadIdentity(text, ini.string());
+  for (const auto& entry : asked) {
+    if (held.find(entry.first) == held.end()) {
+      const std::string line =
+          entry.first == "settings values" ? "the settings values" : "--" + entry.first;
+      throw CampaignError(name + " has no line for " + line +
+                          ": it is cut short, or another version of the program wrote it. Give "
+                          "another --out");
+    }
+  }
+  return held;
+}
+
 }  // namespace
 
 CampaignFolder::CampaignFolder(const fs::path& dir, const std::string& iniText,
@@ -87,27 +142,32 @@ CampaignFolder::CampaignFolder(const fs::path& dir, const std::string& iniText,
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec || !fs::is_directory(dir_)) {
-    throw CampaignError("cannot make the output folder " + Quote(dir_) + ": " +
+    throw CampaignError("cannot make the output folder " + QuotedPath(dir_) + ": " +
                         (ec ? ec.message() : "it is not a folder"));
   }
   const fs::path lock = dir_ / ".lock";
   lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lockFd_ < 0) {
-    throw CampaignError("cannot write in " + Quote(dir_) + ": " + std::strerror(errno));
+    throw CampaignError("cannot write in " + QuotedPath(dir_) + ": " + std::strerror(errno));
   }
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     ::close(lockFd_);
     lockFd_ = -1;
-    throw CampaignError("another campaign is running in " + Quote(dir_) +
+    throw CampaignError("another campaign is running in " + QuotedPath(dir_) +
                         "; wait for it to end or give another --out");
   }
   try {
     const fs::path ini = dir_ / "campaign.ini";
+    if (fs::is_directory(ini, ec)) {
+      throw CampaignError(QuotedPath(ini) +
+                          " is a folder, not the campaign's config file; give another --out");
+    }
     if (fs::exists(ini)) {
       const std::string name = ini.string();
-      if (const auto difference = FirstDifference(ReadIdentity(ReadWhole(ini), name), identity)) {
+      const CampaignIdentity held = HeldIdentity(ini, ReadWhole(ini), identity);
+      if (const auto difference = FirstDifference(held, identity)) {
         throw OtherCampaignError(
-            Quote(dir_) + " holds another campaign: " + *difference +
+            QuotedPath(dir_) + " holds another campaign: " + *difference +
             ". Give another --out, or the folder's own options to resume it (" + "--config " +
             name + ")");
       }
@@ -115,13 +175,7 @@ CampaignFolder::CampaignFolder(const fs::path& dir, const std::string& iniText,
       WriteWhole(ini, iniText);
     }
     ReadJournal(columns, check);
-    timings_.open(dir_ / "timings.csv", std::ios::binary | std::ios::app);
-    if (!timings_) {
-      throw CampaignError("cannot write " + Quote(dir_ / "timings.csv"));
-    }
-    if (fs::file_size(dir_ / "timings.csv") == 0) {
-      timings_ << "run,seconds,rank\n" << std::flush;
-    }
+    OpenTimings();
   } catch (...) {
     ::close(lockFd_);
     lockFd_ = -1;
@@ -194,19 +248,22 @@ void CampaignFolder::ReadJournal(const std::vector<std::string>& columns, const 
     }
   }
   finishedBefore_ = finished_;
-  if (kept < text.size()) {
-    std::error_code ec;
-    fs::resize_file(path, kept, ec);
-    if (ec) {
-      throw CampaignError("cannot mend " + Quote(path) + ": " + ec.message());
-    }
-  }
-  journal_.open(path, std::ios::binary | std::ios::app);
-  if (!journal_) {
-    throw CampaignError("cannot write " + Quote(path) + ": " + std::strerror(errno));
-  }
+  DropCutLine(path, text);
+  OpenForLines(journal_, path);
   if (kept == 0) {
-    journal_ << journalHeader << '\n' << std::flush;
+    journal_ << journalHeader << '\n';
+    FlushLines(journal_);
+  }
+}
+
+void CampaignFolder::OpenTimings() {
+  const fs::path path = dir_ / "timings.csv";
+  std::error_code ec;
+  const std::size_t kept = fs::exists(path, ec) ? DropCutLine(path, ReadWhole(path)) : 0;
+  OpenForLines(timings_, path);
+  if (kept == 0) {
+    timings_ << "run,seconds,rank\n";
+    FlushLines(timings_);
   }
 }
 
@@ -224,14 +281,12 @@ void CampaignFolder::Record(std::size_t index, const std::string& row, double se
   if (index >= rows_.size() || rows_[index]) {
     return;
   }
-  journal_ << index << ',' << row << '\n' << std::flush;
-  if (!journal_) {
-    throw CampaignError("cannot write " + Quote(dir_ / "journal.csv") + ": " +
-                        std::strerror(errno));
-  }
+  journal_ << index << ',' << row << '\n';
+  FlushLines(journal_);
   char time[32];
   const auto result = std::to_chars(time, time + sizeof time, seconds);
-  timings_ << index << ',' << std::string(time, result.ptr) << ',' << rank << '\n' << std::flush;
+  timings_ << index << ',' << std::string(time, result.ptr) << ',' << rank << '\n';
+  FlushLines(timings_);
   rows_[index] = row;
   ++finished_;
 }

@@ -2,13 +2,13 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "experiment/campaign.h"
+#include "run/output_file.h"
 
 namespace ordavex {
 
@@ -16,7 +16,8 @@ namespace ordavex {
 //  - "campaign.ini" says how the campaign was made; a folder is only ever used for that one;
 //  - "journal.csv" gets one line "run,row" per finished run, in the order they finish, flushed
 //    at once, so that an interrupted campaign loses at most the runs under way;
-//  - "timings.csv" gets the run's wall time and the process rank that made it, likewise;
+//  - "timings.csv" gets the run's wall time and the process rank that made it, likewise (a last
+//    line cut short is dropped there too);
 //  - "runs.csv" is written from the journal in run order, so it does not depend on the order
 //    in which the runs finished.
 // Only one process works in a folder at a time.
@@ -53,20 +54,22 @@ class CampaignFolder {
   // flushed before this returns. Throws CampaignError when they cannot be written.
   void Record(std::size_t index, const std::string& row, double seconds, int rank);
   // Writes "runs.csv" (the finished runs in run order) and `name` with `text`, each through a
-  // temporary file and a rename, so that a reader never sees half a file.
+  // temporary file and a rename, so that a reader never sees half a file; throws CampaignError,
+  // with the temporary removed, when the file cannot be written.
   void WriteRuns() const;
   void WriteFile(const std::string& name, const std::string& text) const;
 
  private:
   void ReadJournal(const std::vector<std::string>& columns, const RowCheck& check);
+  void OpenTimings();
 
   std::filesystem::path dir_;
   std::string header_;
   std::vector<std::optional<std::string>> rows_;
   std::size_t finishedBefore_ = 0;
   std::size_t finished_ = 0;
-  std::ofstream journal_;
-  std::ofstream timings_;
+  OutputFile journal_;
+  OutputFile timings_;
   int lockFd_ = -1;
 };
 

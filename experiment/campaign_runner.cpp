@@ -5,6 +5,7 @@
 #include <tbb/task_arena.h>
 
 #include "experiment/campaign_folder.h"
+#include "observer/context.h"
 
 namespace ordavex {
 
@@ -77,8 +78,13 @@ LocalWorkers::LocalWorkers(int jobs, std::function<std::optional<std::size_t>()>
                                                       return *index;
                                                     }) &
                     tbb::make_filter<std::size_t, void>(
-                        tbb::filter_mode::parallel,
-                        [&](std::size_t index) { results.Push(TimedRun(evaluate, index, rank)); }));
+                        tbb::filter_mode::parallel, [&](std::size_t index) {
+                          try {
+                            results.Push(TimedRun(evaluate, index, rank));
+                          } catch (const StepInterrupted&) {
+                            // Stopped part-way: not a result; a resumed campaign does it again.
+                          }
+                        }));
           });
         } catch (...) {
           const std::lock_guard lock(errorMutex_);

@@ -87,22 +87,26 @@ ScenarioData ScenarioDataOf(const SimulatedScenario& scenario) {
 }
 
 RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
-                       Arithmetic arithmetic) {
+                       Arithmetic arithmetic, const std::atomic<bool>* stop) {
   const SimulatedScenario scenario = SimulateScenario(ScenarioOptions(run));
   const ScenarioData data = ScenarioDataOf(scenario);
   RunStatistics statistics;
   double boundSum = 0.0;
   Paver paver(1);
-  ReplayHeadless(
-      data, RunSettings(run, base), paver,
-      [&](int k, const StepOutcome& outcome, const observer& obs, const ScenarioContext& ctx) {
-        const StepFacts facts = DescribeStep(obs, ctx, data, k, outcome);
-        if (facts.estimated) {
-          boundSum += 0.5 * std::hypot(Width(facts.estimate[1]), Width(facts.estimate[2]));
-        }
-        statistics.Add(facts);
-      },
-      arithmetic);
+  try {
+    ReplayHeadless(
+        data, RunSettings(run, base), paver,
+        [&](int k, const StepOutcome& outcome, const observer& obs, const ScenarioContext& ctx) {
+          const StepFacts facts = DescribeStep(obs, ctx, data, k, outcome);
+          if (facts.estimated) {
+            boundSum += 0.5 * std::hypot(Width(facts.estimate[1]), Width(facts.estimate[2]));
+          }
+          statistics.Add(facts);
+        },
+        arithmetic, stop);
+  } catch (const RunError& e) {
+    throw CampaignError("the run " + DescribeRun(run) + ": " + e.what());
+  }
   RunMetrics metrics;
   metrics.statistics = statistics.Summary();
   if (metrics.statistics.estimated > 0) {
@@ -172,6 +176,17 @@ std::string FormatRunParameters(const RunParameters& run) {
     text += (text.empty() ? "" : ",") + cell;
   }
   return text;
+}
+
+std::optional<std::string> CheckRunRow(const RunParameters& run, std::size_t index,
+                                       const std::string& row) {
+  const std::string expected = FormatRunParameters(run);
+  if (row.compare(0, expected.size(), expected) != 0 ||
+      (row.size() > expected.size() && row[expected.size()] != ',')) {
+    return "the row's parameters are not those of run " + std::to_string(index) + " (" + expected +
+           ")";
+  }
+  return std::nullopt;
 }
 
 std::string FormatRunRow(const RunParameters& run, const RunMetrics& metrics) {

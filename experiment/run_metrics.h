@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,15 +38,22 @@ struct RunMetrics {
 ScenarioData ScenarioDataOf(const SimulatedScenario& scenario);
 
 // Generates the run's scenario in memory, replays it headless with `base` and the run's
-// observer values (one paving thread, the given arithmetic) and measures it.
+// observer values (one paving thread, the given arithmetic) and measures it. Throws
+// CampaignError naming the run when its memory runs out.
+// Once `stop` is set, the step under way is abandoned: StepInterrupted.
 RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
-                       Arithmetic arithmetic = Arithmetic::kReference);
+                       Arithmetic arithmetic = Arithmetic::kReference,
+                       const std::atomic<bool>* stop = nullptr);
 
 // The columns of runs.csv: the parameters named as their options (with _ for -), the seed,
 // then the metrics.
 const std::vector<std::string>& RunColumns();
 // The first cells of a run's row: its parameters and seed.
 std::string FormatRunParameters(const RunParameters& run);
+// Whether a row found in a campaign's journal belongs to run `index` of `run`'s parameters: the
+// message of what is wrong, or nothing.
+std::optional<std::string> CheckRunRow(const RunParameters& run, std::size_t index,
+                                       const std::string& row);
 // One row of runs.csv, without the line end; numbers in the shortest form that reads back,
 // unset values as empty cells.
 std::string FormatRunRow(const RunParameters& run, const RunMetrics& metrics);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +10,23 @@
 // The checks every fuzz target makes. A failed check prints what did not hold and aborts, which
 // libFuzzer reports as a finding with the input that caused it.
 namespace ordavex::fuzz {
+
+// The input of a replay target: the settings file, a line "@@", the scenario file (empty when
+// the line is missing).
+struct ReplayInput {
+  std::string settings;
+  std::string scenario;
+};
+
+inline ReplayInput SplitReplayInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string kSeparator = "\n@@\n";
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::size_t cut = text.find(kSeparator);
+  if (cut == std::string::npos) {
+    return {text, ""};
+  }
+  return {text.substr(0, cut), text.substr(cut + kSeparator.size())};
+}
 
 inline void Check(bool holds, const char* what, const std::string& detail = {}) {
   if (!holds) {

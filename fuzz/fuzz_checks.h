@@ -16,6 +16,7 @@ inline void CheckSettings(const ObserverSettings& s) {
   Check(s.q >= 0 && s.q < s.m, "accepted q outside 0..m-1");
   for (double b : s.initialBounds) {
     Check(std::isfinite(b), "accepted a bound that is not finite");
+    Check(std::fabs(b) <= kMaxPriorBound, "accepted a bound beyond the limit");
   }
   const observer obs(s, 0.9);
   Check(obs.bk >= 0 && obs.bk <= 1, "bk outside [0, 1]");

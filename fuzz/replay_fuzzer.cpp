@@ -1,7 +1,8 @@
 // Both loaders on arbitrary bytes, then, when both accept, a short replay of the scenario into
 // recording panels as a click runs it. The input is the settings file, a line "@@", and the
 // scenario file. The replay is capped (bisectionLimit at most kMaxBisections, the first
-// kMaxRecords records) so that one input stays quick; what must hold: only input errors are thrown,
+// kMaxRecords records, each fixed point at most kMaxFixedPoint contractions) so that one input
+// stays quick; what must hold: only input errors are thrown,
 // an accepted file's values are finite and consistent, and every estimate is a box of proper
 // intervals with a confidence in [0, 1].
 #include <unistd.h>
@@ -27,9 +28,12 @@
 
 namespace {
 
-constexpr int kMaxBisections = 32;
+constexpr int kMaxBisections = 16;
 constexpr int kMaxRecords = 40;
-const std::string kSeparator = "\n@@\n";
+// The runs' own cap, kMaxContractions, bounds a step by its settings; a fuzzer input is allowed a
+// few seconds at most, for dozens of steps of up to 35 boxes each, under the sanitizers. A box of
+// the shipped scenarios takes 4 contractions on average.
+constexpr int kMaxFixedPoint = 10;
 
 // A private directory for the files the replay reads and writes (named by full paths: libFuzzer
 // names its corpus and findings relative to the working directory).
@@ -116,14 +120,12 @@ void CheckEstimate(const ordavex::box& X) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ordavex;
   using fuzz::Check;
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = text.find(kSeparator);
-  const std::string scenarioText =
-      cut == std::string::npos ? "" : text.substr(cut + kSeparator.size());
+  const fuzz::ReplayInput input = fuzz::SplitReplayInput(data, size);
+  const std::string& scenarioText = input.scenario;
 
   ObserverSettings settings;
   try {
-    std::istringstream in(text.substr(0, cut));
+    std::istringstream in(input.settings);
     settings = ReadObserverSettings(in, "observer.txt");
   } catch (const InputError& e) {
     fuzz::CheckMessage(e, "observer.txt");
@@ -154,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScenarioApp app(pointers, &memo);
   app.outputDir = Dir().Path();
   app.SetThreads(1);
+  app.ctx.maxContractions = kMaxFixedPoint;
   app.continuous = (size % 2) == 0;
   try {
     app.RunScenarioFiles(

@@ -24,7 +24,6 @@ constexpr PlanePoint kWindowCentre{10.0, 5.0};
 
 // The filter assumes the process noise the set estimator allows per step (dt * [-0.02, 0.02] on
 // every component) and measurement errors spread uniformly over the whole error bounds.
-constexpr double kProcessNoiseHalfWidth = 0.02;
 constexpr double kHeadingVariance =
     MeasurementErrorBounds::heading * MeasurementErrorBounds::heading / 3.0;
 constexpr double kSpeedVariance =
@@ -186,9 +185,56 @@ struct TrueTrack {
   std::vector<double> x, y, heading, speed, u1, u2;
 };
 
+// The drift model's signs, one set per block of kDriftBlockSteps steps: the drift of the truth in
+// x, y, heading and speed, and the lean of the heading, speed and bearing errors. The x and y
+// signs are taken at the block's first state, against the truth's offset from the track without
+// drift, so that the offset stays within about a block's drift; the others come from the seed.
+class DriftPattern {
+ public:
+  DriftPattern(std::uint64_t seed, double dt, const TrueTrack& track)
+      : engine_(seed ^ 0xD1B54A32D192ED03ULL),
+        step_(kDriftShare * kProcessNoiseHalfWidth * dt),
+        track_(track) {}
+
+  // The offset of state k + 1 from the Euler step of state k, which lies at (x, y).
+  std::array<double, 4> Offset(std::int64_t k, double x, double y) {
+    const auto block = static_cast<std::size_t>(k / kDriftBlockSteps);
+    if (block == signs_.size()) {
+      const auto at = static_cast<std::size_t>(k);
+      const auto toward = [this](double offset) {
+        return offset > 0 ? -1.0 : offset < 0 ? 1.0 : Sign();
+      };
+      const double sx = toward(x - track_.x[at]);
+      const double sy = toward(y - track_.y[at]);
+      const double sh = Sign();
+      const double sv = Sign();
+      signs_.push_back({sx, sy, sh, sv, Sign(), Sign(), Sign()});
+    }
+    const auto& s = signs_[block];
+    return {s[0] * step_, s[1] * step_, s[2] * step_, s[3] * step_};
+  }
+
+  // The signs of the heading, speed and bearing errors of record k, once Drive has made the
+  // offset after it (which makes its block).
+  std::array<double, 3> Lean(std::int64_t k) const {
+    const auto& s = signs_.at(static_cast<std::size_t>(k / kDriftBlockSteps));
+    return {s[4], s[5], s[6]};
+  }
+
+ private:
+  double Sign() { return engine_() >> 63 == 0 ? -1.0 : 1.0; }
+
+  std::mt19937_64 engine_;
+  double step_;
+  const TrueTrack& track_;
+  std::vector<std::array<double, 7>> signs_;
+};
+
 // Drives the vehicle through `count` states from (x0, y0); the inputs of state k steer it to the
-// design's heading and speed of step k + 1, and the state follows the motion model exactly.
-TrueTrack Drive(const ShapeDesign& design, double dt, double x0, double y0, std::int64_t count) {
+// design's heading and speed of step k + 1, and the state follows the motion model exactly, or
+// with the drift's offset added after each step.
+TrueTrack Drive(const ShapeDesign& design, double dt, double x0, double y0, std::int64_t count,
+                DriftPattern* drift = nullptr) {
   TrueTrack track;
   const auto n = static_cast<std::size_t>(count);
   for (auto* series : {&track.x, &track.y, &track.heading, &track.speed, &track.u1, &track.u2}) {
@@ -207,10 +253,18 @@ TrueTrack Drive(const ShapeDesign& design, double dt, double x0, double y0, std:
     track.speed.push_back(v);
     track.u1.push_back(u1);
     track.u2.push_back(u2);
+    const std::array<double, 4> offset =
+        drift != nullptr ? drift->Offset(k, x, y) : std::array<double, 4>{};
     x = x + dt * std::cos(th) * v;
     y = y + dt * std::sin(th) * v;
     th = th + dt * u1;
     v = v + dt * u2;
+    if (drift != nullptr) {
+      x = x + offset[0];
+      y = y + offset[1];
+      th = th + offset[2];
+      v = v + offset[3];
+    }
   }
   return track;
 }
@@ -372,6 +426,13 @@ TrajectoryBounds ShapeTrajectoryBounds(std::string_view shape) {
   return kGuaranteedTrajectoryBounds;
 }
 
+double DriftAllowance(double dt) {
+  // A block's drift, plus what the heading and speed drifts add through the motion; that part
+  // turns with the track and stays below half a block's drift (the generator tests check both
+  // over every shape, at the largest dt).
+  return 1.5 * kDriftBlockSteps * kDriftShare * kProcessNoiseHalfWidth * dt;
+}
+
 PlanePoint DefaultLandmark(std::string_view shape) {
   if (shape == "loop") {
     return {12.0, 6.0};
@@ -395,6 +456,10 @@ std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
       names += kScenarioShapes[i];
     }
     return "unknown shape " + Quote(options.shape) + " (choose " + names + ")";
+  }
+  if (std::find(kNoiseModels.begin(), kNoiseModels.end(), options.noiseModel) ==
+      kNoiseModels.end()) {
+    return "unknown noise model " + Quote(options.noiseModel) + " (choose uniform or drift)";
   }
   if (std::find(kReferenceFilters.begin(), kReferenceFilters.end(), options.reference) ==
       kReferenceFilters.end()) {
@@ -475,8 +540,9 @@ CommandParts CommandArguments(const GeneratorOptions& options) {
               FormatInteger(std::int64_t{options.burstLength}) + " --seed " +
               FormatInteger(options.seed) + " --noise " + FormatNumber(options.noiseFraction) +
               " --initial-sigma " + FormatNumber(options.initialPositionSigma) +
-              // Only a reference other than the default is spelled out, so that the files made
-              // before the choice existed read the same.
+              // Only a noise model and a reference other than the defaults are spelled out, so
+              // that the files made before the choices existed read the same.
+              (options.noiseModel == "uniform" ? "" : " --noise-model " + options.noiseModel) +
               (options.reference == "ekf" ? "" : " --reference " + options.reference),
           std::move(notes)};
 }
@@ -509,7 +575,16 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
   const double y0 = kWindowCentre.y - (*yMin + *yMax) / 2.0;
 
   const std::int64_t recordCount = std::int64_t{options.steps} + 3;
-  const TrueTrack track = Drive(design, dt, x0, y0, recordCount);
+  const bool drifting = options.noiseModel == "drift";
+  // The track without drift; with it, what the x and y drifts point back to.
+  TrueTrack track = Drive(design, dt, x0, y0, recordCount);
+  TrueTrack undisturbed;
+  std::optional<DriftPattern> drift;
+  if (drifting) {
+    undisturbed = std::move(track);
+    drift.emplace(options.seed, dt, undisturbed);
+    track = Drive(design, dt, x0, y0, recordCount, &*drift);
+  }
 
   // Separate streams, so that the outlier settings do not change the measurement noise.
   std::mt19937_64 noiseEngine(options.seed);
@@ -536,10 +611,19 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
     record.heading = track.heading[k];
     record.speed = track.speed[k];
 
-    // Always three draws, outlier or not, to keep the noise stream aligned.
-    record.measuredHeading = record.heading + UniformSymmetric(noiseEngine, headingNoise);
-    record.measuredSpeed = record.speed + UniformSymmetric(noiseEngine, speedNoise);
-    const double bearingError = UniformSymmetric(noiseEngine, bearingNoise);
+    double bearingError = 0.0;
+    if (drifting) {
+      // At the edges of the noise band, leaning as the block says.
+      const std::array<double, 3> lean = drift->Lean(static_cast<std::int64_t>(k));
+      record.measuredHeading = record.heading + lean[0] * headingNoise;
+      record.measuredSpeed = record.speed + lean[1] * speedNoise;
+      bearingError = lean[2] * bearingNoise;
+    } else {
+      // Always three draws, outlier or not, to keep the noise stream aligned.
+      record.measuredHeading = record.heading + UniformSymmetric(noiseEngine, headingNoise);
+      record.measuredSpeed = record.speed + UniformSymmetric(noiseEngine, speedNoise);
+      bearingError = UniformSymmetric(noiseEngine, bearingNoise);
+    }
     record.measuredBearing =
         WrapOnce(RelativeBearing(record.x, record.y, record.heading, landmark) + bearingError);
 
@@ -607,7 +691,16 @@ FilterTrack RunReferenceFilter(double dt, PlanePoint landmark,
 }
 
 std::string FormatScenario(const GeneratorOptions& options, const SimulatedScenario& scenario) {
-  const TrajectoryBounds bounds = ShapeTrajectoryBounds(options.shape);
+  TrajectoryBounds bounds = ShapeTrajectoryBounds(options.shape);
+  const bool drifting = options.noiseModel == "drift";
+  if (drifting) {
+    // Rounded outwards to hundredths, to stay short.
+    const double allowance = DriftAllowance(scenario.dt);
+    bounds.xMin = std::floor((bounds.xMin - allowance) * 100.0) / 100.0;
+    bounds.xMax = std::ceil((bounds.xMax + allowance) * 100.0) / 100.0;
+    bounds.yMin = std::floor((bounds.yMin - allowance) * 100.0) / 100.0;
+    bounds.yMax = std::ceil((bounds.yMax + allowance) * 100.0) / 100.0;
+  }
   std::string text;
   text.reserve(scenario.records.size() * 16 * 22 + 2048);
   text += "% Ordavex scenario: " + options.shape + ", " +
@@ -630,10 +723,22 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
   text += "%  next record's), 4 x, 5 y, 6 measured heading, 7 measured speed, 8 measured bearing\n";
   text += "%  of the landmark from the heading, 9 true heading, 10 true speed, 11 reference x,\n";
   text += "%  12 reference y, 13 outlier flag (1: the bearing is random), 14-16 ellipse a b c\n";
-  text += "% noise: uniform in +-" + FormatNumber(options.noiseFraction) +
-          " times the error bounds 0.01 (heading), 0.1 (speed), 0.02 (bearing); outlier rate " +
-          FormatNumber(options.outlierRate) + " in bursts of " +
-          FormatInteger(std::int64_t{options.burstLength}) + "\n";
+  if (drifting) {
+    text += "% noise: drift: the truth moves " + FormatNumber(kDriftShare) +
+            " times the process noise 0.02 dt off the motion model\n";
+    text += "%  in x, y, heading and speed at every step, the same way for " +
+            FormatInteger(std::int64_t{kDriftBlockSteps}) + " steps at a time;\n";
+    text += "%  the errors sit at +-" + FormatNumber(options.noiseFraction) +
+            " times the error bounds 0.01 (heading), 0.1 (speed), 0.02 (bearing),\n";
+    text += "%  leaning one way for the same steps; outlier rate " +
+            FormatNumber(options.outlierRate) + " in bursts of " +
+            FormatInteger(std::int64_t{options.burstLength}) + "\n";
+  } else {
+    text += "% noise: uniform in +-" + FormatNumber(options.noiseFraction) +
+            " times the error bounds 0.01 (heading), 0.1 (speed), 0.02 (bearing); outlier rate " +
+            FormatNumber(options.outlierRate) + " in bursts of " +
+            FormatInteger(std::int64_t{options.burstLength}) + "\n";
+  }
   if (options.reference == "gated-ekf") {
     text += "% reference: extended Kalman filter skipping a bearing whose normalised innovation\n";
     text += "%  squared exceeds " + FormatNumber(kBearingGate) +

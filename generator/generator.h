@@ -44,6 +44,24 @@ struct MeasurementErrorBounds {
   static constexpr double bearing = 0.02;
 };
 
+// The process noise the estimator allows per unit of time: at each step every component of the
+// state may move by up to dt times this beyond the Euler step.
+inline constexpr double kProcessNoiseHalfWidth = 0.02;
+
+// How the measurements and the truth are disturbed.
+//  uniform: the truth follows the Euler motion model exactly, and every measurement error is
+//           drawn uniformly in +-noise times its bound (--noise).
+//  drift:   the truth drifts off the motion model by kDriftShare of the process noise in every
+//           component at every step, the same way for kDriftBlockSteps steps, and every
+//           measurement error sits at the edge of that band, +-noise times its bound, leaning the
+//           same way for those steps (outliers as in uniform). The heading and speed drifts and
+//           the three leans take random signs in each block; the x and y drifts point back
+//           towards the shape's track, which keeps the truth near it. A window that ignores the
+//           process noise then misses the truth's past by up to m times the drift.
+inline constexpr std::array<std::string_view, 2> kNoiseModels{"uniform", "drift"};
+inline constexpr double kDriftShare = 0.99;
+inline constexpr int kDriftBlockSteps = 100;
+
 // Limits of the options.
 inline constexpr int kMaxGeneratorSteps = 1000000;
 inline constexpr double kMinGeneratorDt = 0.001;
@@ -60,6 +78,8 @@ struct TrajectoryBounds {
 };
 // Those of one shape; an unknown shape gets kGuaranteedTrajectoryBounds.
 TrajectoryBounds ShapeTrajectoryBounds(std::string_view shape);
+// How far the drift model's truth may stray from the shape's track in x and y, for a time step.
+double DriftAllowance(double dt);
 // Those of every shape.
 inline constexpr TrajectoryBounds kGuaranteedTrajectoryBounds{1.5, 18.5, -7.5, 17.5, 0.95, 2.05};
 
@@ -76,8 +96,10 @@ struct GeneratorOptions {
   double outlierRate = 0.1;            // expected share of outlier bearings, in [0, 1]
   int burstLength = 1;                 // outliers come in runs of this many steps; 1: independent
   std::uint64_t seed = 1;
-  // Noise half-widths as a share of the error bounds: uniform in +-noiseFraction * bound.
+  // Noise half-widths as a share of the error bounds: uniform in +-noiseFraction * bound, or at
+  // those edges (noiseModel).
   double noiseFraction = 0.8;
+  std::string noiseModel = "uniform";  // one of kNoiseModels
   // Standard deviation of the reference filter's initial x and y.
   double initialPositionSigma = 1.0;
   std::string reference = "ekf";        // one of kReferenceFilters: what lines 11-16 carry

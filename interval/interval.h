@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 #include "interval/rounding.h"
@@ -52,15 +53,15 @@ constexpr interval Sub(const interval& a, const interval& b) {
   return Add<R>(a, Negate(b));
 }
 
-// x a; empty if a is empty.
+// x a; empty if a is empty. In the rigorous policy 0 times an infinite bound contributes 0.
 template <class R>
 constexpr interval Scale(double x, const interval& a) {
   if (a.isEmpty) {
     return interval();
   }
   if constexpr (R::kRigorous) {
-    const double p = x * a.inf;
-    const double q = x * a.sup;
+    const double p = R::Product(x, a.inf);
+    const double q = R::Product(x, a.sup);
     return interval(R::Down(p < q ? p : q), R::Up(p < q ? q : p));
   } else {
     return interval(x * a.inf, x * a.sup);
@@ -72,7 +73,7 @@ constexpr interval Scale(double x, const interval& a) {
 template <class R>
 constexpr interval Times(double x, double y) {
   if constexpr (R::kRigorous) {
-    const double p = x * y;
+    const double p = R::Product(x, y);
     return interval(R::Down(p), R::Up(p));
   } else {
     return interval(x * y);
@@ -86,6 +87,9 @@ constexpr interval Decimal(double lo, double hi) {
   return interval(R::DecimalDown(lo), R::DecimalUp(hi));
 }
 
+// a b; empty if a or b is empty. A bound 0 times an infinite bound ([0, 0] [1, +inf], say) is
+// NaN in the reference, whose constructor then orders a NaN bound arbitrarily; in the rigorous
+// policy it contributes 0, so that every product has ordered bounds that enclose the exact set.
 template <class R>
 [[gnu::always_inline]] constexpr interval Mul(const interval& a, const interval& b) {
   if (a.isEmpty || b.isEmpty) {
@@ -98,28 +102,29 @@ template <class R>
   // Sign classes, tested in this order: non-negative, non-positive, straddling zero.
   if (a1 >= 0) {
     if (b1 >= 0) {
-      return interval(R::Down(a1 * b1), R::Up(a2 * b2));
+      return interval(R::Down(R::Product(a1, b1)), R::Up(R::Product(a2, b2)));
     }
     if (b2 <= 0) {
-      return interval(R::Down(a2 * b1), R::Up(a1 * b2));
+      return interval(R::Down(R::Product(a2, b1)), R::Up(R::Product(a1, b2)));
     }
-    return interval(R::Down(a2 * b1), R::Up(a2 * b2));
+    return interval(R::Down(R::Product(a2, b1)), R::Up(R::Product(a2, b2)));
   }
   if (a2 <= 0) {
     if (b1 >= 0) {
-      return interval(R::Down(a1 * b2), R::Up(a2 * b1));
+      return interval(R::Down(R::Product(a1, b2)), R::Up(R::Product(a2, b1)));
     }
     if (b2 <= 0) {
-      return interval(R::Down(a2 * b2), R::Up(a1 * b1));
+      return interval(R::Down(R::Product(a2, b2)), R::Up(R::Product(a1, b1)));
     }
-    return interval(R::Down(a1 * b2), R::Up(a1 * b1));
+    return interval(R::Down(R::Product(a1, b2)), R::Up(R::Product(a1, b1)));
   }
   if (b1 >= 0) {
-    return interval(R::Down(a1 * b2), R::Up(a2 * b2));
+    return interval(R::Down(R::Product(a1, b2)), R::Up(R::Product(a2, b2)));
   }
   if (b2 <= 0) {
-    return interval(R::Down(a2 * b1), R::Up(a1 * b1));
+    return interval(R::Down(R::Product(a2, b1)), R::Up(R::Product(a1, b1)));
   }
+  // Both straddle zero: no bound is 0, so no product is 0 times an infinity.
   const double p = a1 * b2;
   const double q = a2 * b1;
   const double r = a1 * b1;
@@ -127,7 +132,9 @@ template <class R>
   return interval(R::Down(q < p ? q : p), R::Up(r < s ? s : r));
 }
 
-// [-inf, +inf] when b contains 0 (b.inf <= 0 <= b.sup), whatever a is, unless a is empty.
+// a / b; empty if a or b is empty; [-inf, +inf] when b contains 0 (b.inf <= 0 <= b.sup),
+// whatever a is. Otherwise each quotient divides by a non-zero bound and pairs an infinite bound
+// only with a finite one, so no bound is NaN in either policy.
 template <class R>
 constexpr interval Div(const interval& a, const interval& b) {
   if (a.isEmpty || b.isEmpty) {
@@ -158,6 +165,34 @@ constexpr interval Div(const interval& a, const interval& b) {
     return interval(R::Down(a2 / b2), R::Up(a1 / b2));
   }
   return interval(R::Down(a2 / b1), R::Up(a1 / b2));
+}
+
+// a² (never below 0, unlike a * a for an a that holds 0); empty if a is empty.
+template <class R>
+constexpr interval Sqr(const interval& a) {
+  if (a.isEmpty) {
+    return interval();
+  }
+  if (a.inf >= 0) {
+    return interval(R::Down(a.inf * a.inf), R::Up(a.sup * a.sup));
+  }
+  if (a.sup <= 0) {
+    return interval(R::Down(a.sup * a.sup), R::Up(a.inf * a.inf));
+  }
+  const double lo = a.inf * a.inf;
+  const double hi = a.sup * a.sup;
+  return interval(0.0, R::Up(lo < hi ? hi : lo));
+}
+
+// The square roots of the non-negative part of a; empty if a is empty or below 0. The square root
+// is correctly rounded, so the policy's one step outwards encloses it.
+template <class R>
+interval Sqrt(const interval& a) {
+  if (a.isEmpty || a.sup < 0) {
+    return interval();
+  }
+  const double lo = a.inf > 0 ? R::Down(std::sqrt(a.inf)) : 0.0;
+  return interval(lo > 0 ? lo : 0.0, R::Up(std::sqrt(a.sup)));
 }
 
 // [inf - eps, sup + eps] with the emptiness flag of a kept (an empty a stays empty).

@@ -12,12 +12,6 @@ namespace {
 // Runs of this many bornes are insertion-sorted in place, then merged pairwise.
 constexpr std::size_t kRun = 16;
 
-// NaN bounds would break the strict weak ordering the sort needs; ordering them after every
-// number keeps the sort well defined and leaves the order of all other bornes as operator<.
-bool NanLast(const borne& a, const borne& b) {
-  return a.value < b.value || (std::isnan(b.value) && !std::isnan(a.value));
-}
-
 template <typename Less>
 void InsertionSort(borne* first, borne* last, Less less) {
   for (borne* i = first + (first == last ? 0 : 1); i < last; ++i) {
@@ -52,72 +46,81 @@ const borne* StableSort(borne* data, borne* buffer, std::size_t n, Less less) {
   return src;
 }
 
-// The lower bounds of the n listed intervals and their upper bounds, each list sorted on its own
-// (stably; here a borne's side holds the index of its interval), then swept in the order a stable
-// sort of all 2n bornes would give: by value, and on equal values by creation order, in which the
-// bounds of interval j come at 2j (lower) and 2j + 1 (upper). Two sorts of n are cheaper than one
-// of 2n. bound(j, lower) reads a bound of interval j.
-// scratch holds at least RelaxedIntersectionScratch(n) bornes.
-template <typename Bound>
-void SweepBounds(interval& X, int p, std::size_t n, Bound bound, borne* scratch, EqualBounds ties) {
-  const bool merging = n > kRun;
+// The points covered by at least p of the listed intervals form segments [a, b]: a is the lower
+// bound at which the count of open intervals reaches p, b the upper bound at which it falls below
+// p again. X becomes the hull of those segments cut to X. The bounds are swept in the order a
+// stable sort of all 2n of them would give: by value, and on equal values by creation order, in
+// which the bounds of interval j come at 2j (lower) and 2j + 1 (upper) (kInOrder), or with every
+// lower bound of a value before its upper bounds (kTouchingMeet). The lower and the upper bounds
+// are each sorted on their own (stably; a borne's side holds the index of its interval), since
+// two sorts of n are cheaper than one of 2n. Empty listed intervals, and any with a NaN bound,
+// cover nothing and are left out. bound(j, lower) reads a bound of interval j, empty(j) its
+// emptiness. scratch holds at least RelaxedIntersectionScratch(n) bornes.
+template <typename Bound, typename Empty>
+void SweepBounds(interval& X, int p, std::size_t n, Bound bound, Empty empty, borne* scratch,
+                 EqualBounds ties) {
+  if (X.isEmpty) {
+    return;
+  }
+  // Every point of X lies in at least 0 intervals.
+  if (p <= 0) {
+    return;
+  }
   borne* lows = scratch;
   borne* highs = lows + n;
-  bool hasNan = false;
+  std::size_t used = 0;
   for (std::size_t j = 0; j < n; ++j) {
     const double lo = bound(j, true);
     const double hi = bound(j, false);
-    lows[j] = borne(lo, static_cast<int>(j));
-    highs[j] = borne(hi, static_cast<int>(j));
-    hasNan = hasNan || std::isnan(lo) || std::isnan(hi);
+    if (empty(j) || std::isnan(lo) || std::isnan(hi)) {
+      continue;
+    }
+    lows[used] = borne(lo, static_cast<int>(used));
+    highs[used] = borne(hi, static_cast<int>(used));
+    ++used;
   }
+  const bool merging = used > kRun;
   borne* buffer = merging ? highs + n : nullptr;
-  const auto less = [hasNan](const borne& a, const borne& b) {
-    return hasNan ? NanLast(a, b) : a.value < b.value;
-  };
-  const borne* sortedLows = StableSort(lows, buffer, n, less);
-  const borne* sortedHighs = StableSort(highs, merging ? buffer + n : nullptr, n, less);
+  const auto less = [](const borne& a, const borne& b) { return a.value < b.value; };
+  const borne* sortedLows = StableSort(lows, buffer, used, less);
+  const borne* sortedHighs = StableSort(highs, merging ? buffer + n : nullptr, used, less);
 
   const double xInf = X.inf;
   const double xSup = X.sup;
   const std::ptrdiff_t need = p;
   std::ptrdiff_t count = 0;
-  bool haveLo = false;
-  bool haveHi = false;
+  bool haveSegment = false;
+  double start = 0;
   double lo = 0;
   double hi = 0;
   std::size_t i = 0;
   std::size_t k = 0;
-  while (i < n || k < n) {
+  while (k < used) {
     // A lower bound goes first unless the upper bound is smaller, or equal and made earlier
     // (in order) or equal at all (touching intervals meet).
-    const bool opening = k == n || (i < n && (less(sortedLows[i], sortedHighs[k]) ||
-                                              (!less(sortedHighs[k], sortedLows[i]) &&
-                                               (ties == EqualBounds::kTouchingMeet ||
-                                                sortedLows[i].side <= sortedHighs[k].side))));
+    const bool opening =
+        i < used &&
+        (less(sortedLows[i], sortedHighs[k]) ||
+         (!less(sortedHighs[k], sortedLows[i]) &&
+          (ties == EqualBounds::kTouchingMeet || sortedLows[i].side <= sortedHighs[k].side)));
     if (opening) {
-      const double value = sortedLows[i++].value;
-      ++count;
-      if (!haveLo && count >= need && xInf <= value && value <= xSup) {
-        lo = value;
-        haveLo = true;
+      if (++count == need) {
+        start = sortedLows[i].value;
       }
-    } else {
-      const double value = sortedHighs[k++].value;
-      --count;
-      if (count >= need - 1 && xInf <= value && value <= xSup) {
-        hi = value;
-        haveHi = true;
+      ++i;
+      continue;
+    }
+    const double end = sortedHighs[k++].value;
+    if (count-- == need && end >= xInf && start <= xSup) {
+      // The segment [start, end] meets X.
+      if (!haveSegment) {
+        lo = start > xInf ? start : xInf;
+        haveSegment = true;
       }
+      hi = end < xSup ? end : xSup;
     }
   }
-  if (!haveHi) {
-    X = interval();
-    return;
-  }
-  // A qualifying upper bound without a qualifying lower bound means that at least p intervals
-  // are already open at X.inf, so X.inf is the lower end of the covered points.
-  X = interval(haveLo ? lo : xInf, hi);
+  X = haveSegment ? interval(lo, hi) : interval();
 }
 
 }  // namespace
@@ -132,7 +135,7 @@ void RelaxedIntersection(interval& X, int p, std::span<const interval> list,
   SweepBounds(
       X, p, list.size(),
       [list](std::size_t j, bool lower) { return lower ? list[j].inf : list[j].sup; },
-      scratch.data(), EqualBounds::kInOrder);
+      [list](std::size_t j) { return list[j].isEmpty; }, scratch.data(), EqualBounds::kInOrder);
 }
 
 void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list) {
@@ -149,7 +152,7 @@ void RelaxedIntersection(box& X, int p, std::span<const box> list, std::span<bor
     SweepBounds(
         X[i], p, list.size(),
         [list, i](std::size_t j, bool lower) { return lower ? list[j][i].inf : list[j][i].sup; },
-        scratch.data(), ties);
+        [list, i](std::size_t j) { return list[j][i].isEmpty; }, scratch.data(), ties);
   }
 }
 

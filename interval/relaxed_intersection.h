@@ -28,11 +28,11 @@ inline bool operator<(const borne& a, const borne& b) {
 // touch count as overlapping at their common point, as an enclosure needs.
 enum class EqualBounds { kInOrder, kTouchingMeet };
 
-// Narrows X (non-empty) to the hull of its points covered by at least p of the listed intervals;
-// empty when no such point exists. Bornes of equal value keep their creation order (stable sort),
-// so an upper bound listed before an equal lower bound closes first. The emptiness flags of the
-// listed intervals are not consulted: each contributes its stored bounds. When at least p
-// intervals are already open at X.inf, the result starts at X.inf. NaN bounds sort last.
+// Narrows X to the hull of its points covered by at least p of the listed intervals, whatever
+// the listed intervals reach outside X; empty when no such point exists. Bornes of equal value
+// keep their creation order (stable sort), so an upper bound listed before an equal lower bound
+// closes first. An empty listed interval, or one with a NaN bound, covers nothing. With p <= 0
+// every point of X qualifies and X is kept; an empty X stays empty.
 void RelaxedIntersection(interval& X, int p, const std::vector<interval>& list);
 // Same, with a caller-provided scratch vector so that repeated calls do not allocate.
 void RelaxedIntersection(interval& X, int p, std::span<const interval> list,

@@ -44,6 +44,9 @@ struct RoundNearest {
   // The double nearest a decimal constant of the model, unchanged.
   static constexpr double DecimalDown(double x) { return x; }
   static constexpr double DecimalUp(double x) { return x; }
+  // The plain product of two bounds: 0 times an infinite bound is NaN, as the reference has
+  // always computed it.
+  static constexpr double Product(double x, double y) { return x * y; }
 };
 
 // Outward rounding without switching the processor's rounding mode: each bound computed to
@@ -85,6 +88,15 @@ struct RoundOutward {
   // double nearest to it, within half an ulp: its two neighbours enclose the decimal.
   static constexpr double DecimalDown(double x) { return NextDown(x); }
   static constexpr double DecimalUp(double x) { return NextUp(x); }
+
+  // The product of two bounds, where a bound 0 times an infinite bound contributes 0 (IEEE 1788):
+  // the set [0, 0] times [1, +inf] is {0}, and the sign tables only pair an infinite bound with a
+  // zero one where the zero is attained. Bounds are never NaN, so a NaN product is exactly 0 times
+  // an infinity; one test instead of two keeps the common case cheap.
+  static constexpr double Product(double x, double y) {
+    const double p = x * y;
+    return p == p ? p : 0.0;
+  }
 };
 
 }  // namespace ordavex

@@ -13,6 +13,8 @@ inline constexpr double THREE_HALF_PI = 3 * HALF_PI;
 inline constexpr double FIVE_HALF_PI = 5 * HALF_PI;
 inline constexpr double SEVEN_HALF_PI = 7 * HALF_PI;
 inline constexpr double TWO_PI = 4 * HALF_PI;
+inline constexpr double THREE_PI = 6 * HALF_PI;
+inline constexpr double FOUR_PI = 8 * HALF_PI;
 
 // The multiples of pi as the policy sees them: each constant above in the reference; in the
 // rigorous policy its two neighbours, which enclose the exact multiple of pi (each constant lies
@@ -204,6 +206,50 @@ interval Sin(const interval& X) {
   return interval(lo, hi) & interval(-1.0, 1.0);
 }
 
+// Enclosures of sin and of cos over X in one pass (one reduction, both functions at each end);
+// both empty if X is empty, both [-1, 1] where Sin gives [-1, 1]. The cosine is that of X itself,
+// not Sin(X + pi/2), so its bits may differ from Cos(X) in the last place.
+template <class R>
+void SinCos(const interval& X, interval& S, interval& C) {
+  const interval whole(-1.0, 1.0);
+  if (X.isEmpty) {
+    S = C = interval();
+    return;
+  }
+  if (X.sup == X.inf) {
+    const double s = std::sin(X.inf);
+    const double c = std::cos(X.inf);
+    if constexpr (R::kRigorous) {
+      S = interval(R::LibmDown(s), R::LibmUp(s)) & whole;
+      C = interval(R::LibmDown(c), R::LibmUp(c)) & whole;
+    } else {
+      S = interval(s);
+      C = interval(c);
+    }
+    return;
+  }
+  interval Y;
+  if (!trigonometry_detail::Reduce<R>(X, TWO_PI, Y) || Width(X) > TWO_PI) {
+    S = C = whole;
+    return;
+  }
+  using P = PiBounds<R>;
+  const auto inside = [&Y](double c) { return Y.inf < P::Hi(c) && Y.sup > P::Lo(c); };
+  const double s1 = std::sin(Y.inf);
+  const double s2 = std::sin(Y.sup);
+  const double c1 = std::cos(Y.inf);
+  const double c2 = std::cos(Y.sup);
+  S = interval(
+          inside(THREE_HALF_PI) || inside(SEVEN_HALF_PI) ? -1.0 : R::LibmDown(std::min(s1, s2)),
+          inside(HALF_PI) || inside(FIVE_HALF_PI) ? 1.0 : R::LibmUp(std::max(s1, s2))) &
+      whole;
+  // The reduced lower bound lies in [0, 2 pi), a few ulps below 0 at worst in the rigorous policy.
+  C = interval(
+          inside(PI) || inside(THREE_PI) ? -1.0 : R::LibmDown(std::min(c1, c2)),
+          inside(0.0) || inside(TWO_PI) || inside(FOUR_PI) ? 1.0 : R::LibmUp(std::max(c1, c2))) &
+      whole;
+}
+
 // Sin(X + [HALF_PI, HALF_PI]); empty if X is empty.
 template <class R>
 interval Cos(const interval& X) {
@@ -281,6 +327,118 @@ void Cplus(interval& Z, interval& X, interval& Y, int dir) {
   }
   X = X & Sub<R>(Z, Y);
   Y = Y & Sub<R>(Z, X);
+}
+
+namespace trigonometry_detail {
+
+// sin(a) / a for a >= 0, rounded down (or up with `up`). Below 1e-4 from the alternating series:
+// 1 - a²/6 <= sin(a) / a <= 1 - a²/6 + a⁴/120; above, the quotient of the enclosed sine.
+template <class R>
+double SincOf(double a, bool up) {
+  if (a < 1e-4) {
+    if (!up) {
+      return R::Down(1 - R::Up(R::Up(a * a) / 6));
+    }
+    const double a2 = R::Up(a * a);
+    const double hi = R::Up(R::Up(1 - R::Down(R::Down(a * a) / 6)) + R::Up(R::Up(a2 * a2) / 120));
+    return hi < 1 ? hi : 1.0;
+  }
+  const double s = std::sin(a);
+  return up ? R::Up(R::LibmUp(s) / a) : R::Down(R::LibmDown(s) / a);
+}
+
+// The angle of the point (x, y), x > 0, as asin(y / |(x, y)|): an enclosure in the rigorous
+// policy (only the sine's inverse, whose error the policy bounds, is taken from the maths
+// library). Both coordinates are first scaled by the same power of 2, exactly, so that the squares
+// neither overflow nor vanish.
+template <class R>
+interval AngleOfPoint(double x, double y) {
+  const double larger = std::max(x, std::fabs(y));
+  if (!(larger > 1e-150 && larger < 1e150)) {
+    int e = 0;
+    std::frexp(larger, &e);
+    x = std::ldexp(x, -e);
+    y = std::ldexp(y, -e);
+  }
+  const double n2Lo = R::Down(R::Down(x * x) + R::Down(y * y));
+  const double n2Hi = R::Up(R::Up(x * x) + R::Up(y * y));
+  // The larger coordinate's square is a normal number, so nLo is never 0.
+  const double nLo = R::Down(std::sqrt(n2Lo));
+  const double nHi = R::Up(std::sqrt(n2Hi));
+  double lo = R::Down(y >= 0 ? y / nHi : y / nLo);
+  double hi = R::Up(y >= 0 ? y / nLo : y / nHi);
+  lo = std::clamp(lo, -1.0, 1.0);
+  hi = std::clamp(hi, -1.0, 1.0);
+  return interval(std::max(R::LibmDown(std::asin(lo)), -PiBounds<R>::Hi(HALF_PI)),
+                  std::min(R::LibmUp(std::asin(hi)), PiBounds<R>::Hi(HALF_PI)));
+}
+
+// The angles of a box in the right half-plane (x.inf > 0): from its corner of least angle to its
+// corner of largest (atan(y / x) grows with y, and falls with x where y > 0).
+template <class R>
+interval AngleOfRightBox(const interval& x, const interval& y) {
+  const interval lo = AngleOfPoint<R>(y.inf >= 0 ? x.sup : x.inf, y.inf);
+  const interval hi = AngleOfPoint<R>(y.sup >= 0 ? x.inf : x.sup, y.sup);
+  return interval(lo.inf, hi.sup);
+}
+
+}  // namespace trigonometry_detail
+
+// sin(x) / x (1 at 0) over X; empty if X is empty. Even, and falling in |x| on [0, pi]; beyond pi
+// its values lie in [-0.2173, 1/|x|].
+template <class R>
+interval Sinc(const interval& X) {
+  if (X.isEmpty) {
+    return interval();
+  }
+  using trigonometry_detail::SincOf;
+  const double least = X.inf > 0 ? X.inf : (X.sup < 0 ? -X.sup : 0.0);
+  const double most = std::max(std::fabs(X.inf), std::fabs(X.sup));
+  if (least == most) {
+    return interval(SincOf<R>(least, false), SincOf<R>(least, true));
+  }
+  const double pi = PiBounds<R>::Lo(PI);
+  if (most <= pi) {
+    return interval(SincOf<R>(most, false), SincOf<R>(least, true));
+  }
+  const double tail = R::Up(1 / std::max(least, pi));
+  return interval(-0.2173, least <= pi ? std::max(SincOf<R>(least, true), tail) : tail);
+}
+
+// The angles of the points of the box (x, y), as one interval of width below 2 pi, up to whole
+// turns: every point of the box but the origin has an angle in it modulo 2 pi. [-pi, pi] when the
+// box holds the origin; empty if a side is empty.
+template <class R>
+interval Arg(const interval& x, const interval& y) {
+  if (x.isEmpty || y.isEmpty) {
+    return interval();
+  }
+  using P = PiBounds<R>;
+  // The box turned by a quarter or a half turn into the right half-plane, the turn chosen so
+  // that the box lies closest to the positive x axis, where asin is best conditioned.
+  struct Turned {
+    interval x;
+    interval y;
+    interval back;  // the angle to add back
+  };
+  Turned best{};
+  double bestScore = -std::numeric_limits<double>::infinity();
+  const auto consider = [&](const interval& tx, const interval& ty, const interval& back) {
+    const double score = tx.inf - std::max(std::fabs(ty.inf), std::fabs(ty.sup));
+    if (tx.inf > 0 && score > bestScore) {
+      best = {tx, ty, back};
+      bestScore = score;
+    }
+  };
+  consider(x, y, interval(0.0));
+  consider(y, Negate(x), P::Enclose(HALF_PI));
+  consider(Negate(y), x, Negate(P::Enclose(HALF_PI)));
+  consider(Negate(x), Negate(y), P::Enclose(PI));
+  if (bestScore == -std::numeric_limits<double>::infinity()) {
+    return interval(-P::Hi(PI), P::Hi(PI));
+  }
+  const interval angle = trigonometry_detail::AngleOfRightBox<R>(best.x, best.y);
+  return best.back.inf == 0 && best.back.sup == 0 ? angle : Add<R>(angle, best.back);
 }
 
 // The reference operations.

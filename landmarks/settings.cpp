@@ -132,6 +132,17 @@ const std::vector<KeyCheck>& KeyChecks() {
          return {};
        }},
       {"recovery", [](const LandmarkSettings&) { return std::string(); }},
+      {"start-boxes",
+       [](const LandmarkSettings& s) -> std::string {
+         if (s.startBoxes < 1) {
+           return "must be at least 1, is " + std::to_string(s.startBoxes);
+         }
+         if (s.startBoxes > kMaxStartBoxes) {
+           return "must be at most " + std::to_string(kMaxStartBoxes) + ", is " +
+                  std::to_string(s.startBoxes);
+         }
+         return {};
+       }},
   };
   return checks;
 }
@@ -187,10 +198,13 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
     }
     return w == a;
   };
-  if (key == "m" || key == "q" || key == "bisection-limit") {
+  if (key == "m" || key == "q" || key == "bisection-limit" || key == "start-boxes") {
     r.ExpectFields(2);
     const int v = r.Integer(1, "");
-    (key == "m" ? s.m : key == "q" ? s.q : s.bisectionLimit) = v;
+    (key == "m"                 ? s.m
+     : key == "q"               ? s.q
+     : key == "bisection-limit" ? s.bisectionLimit
+                                : s.startBoxes) = v;
   } else if (key == "estimate-at") {
     const std::string_view w = r.Field(1, "measurement or rate");
     if (w == "measurement") {
@@ -312,6 +326,7 @@ void WriteLandmarkSettings(std::ostream& out, const LandmarkSettings& s) {
   }
   out << '\n';
   out << "recovery " << (s.recovery ? "on" : "off") << '\n';
+  out << "start-boxes " << s.startBoxes << '\n';
 }
 
 }  // namespace ordavex

@@ -46,6 +46,9 @@ struct LandmarkSettings {
   // x lower, x upper, y lower, y upper, θ lower, θ upper.
   std::array<double, 6> prior{};
   bool recovery = true;
+  // Most boxes a step's paving starts from: the boxes the previous step kept, each predicted on
+  // its own, merged while more remain (1: their hull).
+  int startBoxes = 1;
 };
 
 // The first line of the format: its name and version.
@@ -56,6 +59,7 @@ inline constexpr int kMaxWindow = 10000;
 inline constexpr int kMaxBisectionLimit = 1000000;
 inline constexpr double kMaxRate = 1000.0;
 inline constexpr double kMaxLag = 1000.0;
+inline constexpr int kMaxStartBoxes = 4096;
 
 // Reads a settings file; throws InputError "FILE:LINE: key: fault", "FILE: key is missing" or
 // "FILE: fault" when the file cannot be opened or breaks a rule of the format.

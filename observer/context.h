@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "draw/repere.h"
 #include "draw/vehicle.h"
 #include "interval/rounding.h"
+#include "observer/paving_bounds.h"
 
 namespace ordavex {
 
@@ -39,6 +41,9 @@ inline constexpr int kFrameCount = 11;
 // report sink. A frame without a panel draws nothing; a null memo drops the report text. `paver`
 // keeps the paving's working memory (and threads) between steps; when null each paving makes a
 // temporary single-threaded one. `arithmetic` chooses the rounding of the estimator's intervals.
+// `stop`, when given, is a stop token: once it is set, the step under way is abandoned (it throws
+// StepInterrupted) within a contraction or so. `maxContractions` caps each fixed point of the
+// paving (observer/paving_bounds.h); the default suits every run, a test may lower it.
 struct ScenarioContext {
   double t = 0.0;
   double dt = 0.0;
@@ -49,6 +54,13 @@ struct ScenarioContext {
   ReportSink* memo = nullptr;
   Paver* paver = nullptr;
   Arithmetic arithmetic = Arithmetic::kReference;
+  const std::atomic<bool>* stop = nullptr;
+  int maxContractions = kMaxContractions;
 };
+
+// The stop token of the context is set.
+inline bool StopAsked(const ScenarioContext& ctx) {
+  return StopSet(ctx.stop);
+}
 
 }  // namespace ordavex

@@ -67,6 +67,11 @@ template <class R>
 void ContractBearingFrom(interval& x, interval& y, interval& th, interval& b,
                          const Landmark& landmark, interval alpha, interval s, interval c) {
   const interval o = Sub<R>(Scale<R>(landmark.y, c), Scale<R>(landmark.x, s));
+  // A divisor that holds 0 (s or c near 0, or a position component holding 0) makes a quotient
+  // the whole line, and the intersection gives the finite component back unchanged: no unbounded
+  // interval reaches the products that follow. A box of finite bounds can still overflow to an
+  // infinite bound (a prior of huge bounds); its products with a bound 0 are NaN in the
+  // reference, and 0 in the rigorous arithmetic, which thus keeps every bound ordered.
   x = x & Div<R>(Sub<R>(Mul<R>(c, y), o), s);
   y = y & Div<R>(Add<R>(o, Mul<R>(s, x)), c);
   c = c & Div<R>(Add<R>(o, Mul<R>(s, x)), y);
@@ -94,9 +99,35 @@ void ContractBearing(interval& x, interval& y, interval& th, interval& b,
   ContractBearingFrom<R>(x, y, th, b, landmark, alpha, Sin<R>(alpha), Cos<R>(alpha));
 }
 
-template <class R>
-void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
-                          ContractWorkspace& ws) {
+namespace {
+
+// The window's process noise. With it the estimator's motion is s(k + 1) = f(s(k), u(k)) + n(k),
+// every component of n(k) in N = dt [-0.02, 0.02], the noise the prediction adds.
+// - Backward: the states of time k whose noisy step lands in B(k + 1) are those with f(s) in
+//   B(k + 1) - N, which is B(k + 1) + N as N is symmetric; PredictBackward of that widened box
+//   encloses them. So the later box is widened first, and x and y are carried back with the
+//   heading and speed found from it. (Widening the earlier box afterwards would miss what the
+//   noise on the heading and the speed does to x and y through cos θ v.)
+// - Forward: the states of time j + 1 that the contracted box of time j reaches are f(box) + N,
+//   widened before the intersection with B(j + 1).
+// By induction from X, each B(k) holds the state of time k of every trajectory with its noise in
+// N that ends in X (the truth among them when its noise stays within the bound), each bearing
+// removes only states inconsistent with it, and the forward boxes keep every such trajectory
+// that the bearing allows. Without window noise (kNoise false) the code is the noise-free one.
+template <class R, bool kNoise>
+[[gnu::always_inline]] inline const interval& Widened(const interval& x, const interval& noise,
+                                                      interval& scratch) {
+  if constexpr (kNoise) {
+    scratch = Add<R>(x, noise);
+    return scratch;
+  } else {
+    return x;
+  }
+}
+
+template <class R, bool kNoise>
+void ContractWindow(const observer& obs, double dt, const Landmark& landmark, box& X,
+                    ContractWorkspace& ws) {
   const int m = obs.m;
   const auto n = static_cast<std::size_t>(m);
   if (ws.trigRigorous != R::kRigorous || ws.trigDt != dt) {
@@ -123,6 +154,12 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
     ws.dtU2[k] = Times<R>(dt, U2[k]);
   }
 
+  const interval noise = kNoise ? ProcessNoise<R>(dt) : interval();
+  interval w1;
+  interval w2;
+  interval w3;
+  interval w4;
+
   B[n - 1] = X;
   for (int k = m - 2; k >= 0; --k) {
     const box& later = B[static_cast<std::size_t>(k + 1)];
@@ -132,10 +169,12 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
       earlier = box(4);
     }
     interval& th = earlier[3];
-    th = Sub<R>(later[3], ws.dtU1[static_cast<std::size_t>(k)]);
+    th = Sub<R>(Widened<R, kNoise>(later[3], noise, w3), ws.dtU1[static_cast<std::size_t>(k)]);
     const ContractWorkspace::Trig& trig =
         CachedTrig<R>(ws.backwardTrig[static_cast<std::size_t>(k)], th, dt, ws);
-    BackwardStepFrom<R>(later[1], later[2], later[4], earlier[1], earlier[2], earlier[4],
+    BackwardStepFrom<R>(Widened<R, kNoise>(later[1], noise, w1),
+                        Widened<R, kNoise>(later[2], noise, w2),
+                        Widened<R, kNoise>(later[4], noise, w4), earlier[1], earlier[2], earlier[4],
                         trig.dtCos, trig.dtSin, ws.dtU2[static_cast<std::size_t>(k)]);
   }
 
@@ -156,8 +195,8 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
         // An inconsistent measurement: x, y and θ stay the empty interval to the end of the
         // window, and only the speed is carried on.
         for (; j <= m - 2; ++j) {
-          v = Add<R>(v, ws.dtU2[static_cast<std::size_t>(j)]) &
-              B[static_cast<std::size_t>(j + 1)][4];
+          const interval moved = Add<R>(v, ws.dtU2[static_cast<std::size_t>(j)]);
+          v = Widened<R, kNoise>(moved, noise, w4) & B[static_cast<std::size_t>(j + 1)][4];
         }
         break;
       }
@@ -169,10 +208,10 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
       const auto at = static_cast<std::size_t>(j);
       const ForwardState step =
           ForwardStepOfProducts<R>(x, y, th, v, trig.dtCos, trig.dtSin, ws.dtU1[at], ws.dtU2[at]);
-      x = step.x & next[1];
-      y = step.y & next[2];
-      th = step.th & next[3];
-      v = step.v & next[4];
+      x = Widened<R, kNoise>(step.x, noise, w1) & next[1];
+      y = Widened<R, kNoise>(step.y, noise, w2) & next[2];
+      th = Widened<R, kNoise>(step.th, noise, w3) & next[3];
+      v = Widened<R, kNoise>(step.v, noise, w4) & next[4];
     }
     box& Ci = ws.C[static_cast<std::size_t>(i)];
     Ci = X;
@@ -186,6 +225,19 @@ void ContractMeasurements(const observer& obs, double dt, const Landmark& landma
   // point; the reference keeps its own order of equal bounds.
   RelaxedIntersection(X, m - obs.q, std::span<const box>(ws.C), std::span<borne>(ws.bornes),
                       R::kRigorous ? EqualBounds::kTouchingMeet : EqualBounds::kInOrder);
+}
+
+}  // namespace
+
+template <class R>
+void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
+                          ContractWorkspace& ws) {
+  // One test per call: the window's loops are compiled once with the noise and once without.
+  if (obs.windowNoise) {
+    ContractWindow<R, true>(obs, dt, landmark, X, ws);
+  } else {
+    ContractWindow<R, false>(obs, dt, landmark, X, ws);
+  }
 }
 
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X) {

@@ -21,6 +21,17 @@ struct ForwardState {
   interval v;
 };
 
+// The process noise: at every step each component of the state may move by up to 0.02 dt beyond
+// the Euler step. The prediction always adds it; the window's propagation adds it when the
+// observer's windowNoise is set.
+inline constexpr double kProcessNoise = 0.02;
+
+// dt [-0.02, 0.02], the noise of one step, with the decimal 0.02 enclosed in the rigorous policy.
+template <class R>
+interval ProcessNoise(double dt) {
+  return Scale<R>(dt, Decimal<R>(-kProcessNoise, kProcessNoise));
+}
+
 // One Euler step of the vehicle with the heading's cosine and sine given: x' = x + (dt cosθ) v,
 // y' = y + (dt sinθ) v, θ' = θ + [dt u1], v' = v + [dt u2], evaluated in this order, with the
 // rounding policy R (interval/rounding.h). The one place where the step's operations and their
@@ -104,7 +115,9 @@ struct ContractWorkspace {
 };
 
 // Contracts X (dimension 4) with the observer's window of m bearings, keeping what at least
-// m - q of them allow. The windows must hold m entries; they are only read.
+// m - q of them allow. The windows must hold m entries; they are only read. With the observer's
+// windowNoise the propagation through the window allows the process noise at every step
+// (ProcessNoise), so that X keeps every state whose noisy past agrees with the bearings.
 template <class R>
 void ContractMeasurements(const observer& obs, double dt, const Landmark& landmark, box& X,
                           ContractWorkspace& ws);

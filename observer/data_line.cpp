@@ -5,6 +5,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+
+#include "observer/input_error.h"
 
 namespace ordavex {
 
@@ -26,6 +29,18 @@ bool DataLineReader::ReadDataLine(std::string& line) {
 
 std::string DataLineReader::Where(const std::string& what) const {
   return fileName_ + ":" + std::to_string(lineNumber_) + ": " + what;
+}
+
+std::ifstream OpenDataFile(const std::string& fileName, const char* kind) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) {
+    throw InputError(fileName + ": a directory, not a " + kind + " file");
+  }
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    throw InputError(fileName + ": cannot open the " + kind + " file");
+  }
+  return in;
 }
 
 std::string Quoted(const std::string& line) {

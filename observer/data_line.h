@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fstream>
 #include <istream>
 #include <string>
 
@@ -29,6 +30,11 @@ class DataLineReader {
   std::string fileName_;
   int lineNumber_ = 0;
 };
+
+// The settings or scenario file `fileName` opened for reading; `kind` ("settings", "scenario")
+// names it in the messages. Throws InputError when it is a directory (which would read as an
+// empty file) or cannot be opened.
+std::ifstream OpenDataFile(const std::string& fileName, const char* kind);
 
 // The line in double quotes for a message, cut after 40 characters.
 std::string Quoted(const std::string& line);

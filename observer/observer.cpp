@@ -12,6 +12,7 @@ observer::observer(const ObserverSettings& settings, double inlierProbability)
       reserved(settings.reserved),
       bisectionLimit(settings.bisectionLimit),
       initialBounds(settings.initialBounds),
+      windowNoise(settings.windowNoise),
       initialBox(4),
       stateBox(4) {
   for (int i = 1; i <= 4; ++i) {

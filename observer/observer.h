@@ -15,18 +15,25 @@
 
 namespace ordavex {
 
-// The twelve values of the settings file "observer.txt".
+// The twelve values of the settings file "observer.txt", and the estimator's options that the
+// file does not hold.
 struct ObserverSettings {
   int m = 0;
   int q = 0;
   int reserved = 0;
   int bisectionLimit = 0;
   std::array<double, 8> initialBounds{};
+  // Not in the file: the window's propagation carries the process noise (run --window-noise,
+  // campaign --window-noise, the window's setting). Off, the reference results.
+  bool windowNoise = false;
 };
+
+// The largest magnitude of a prior bound.
+inline constexpr double kMaxPriorBound = 1e300;
 
 // Reads and checks a settings file; throws InputError naming the file and line on a missing
 // file, a missing or malformed value, m < 1, q < 0, q >= m, an m too large for the binomial tail,
-// or a bound that is not finite.
+// or a bound that is not finite or beyond kMaxPriorBound in magnitude.
 ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.txt");
 // The same from an open stream; messages name `fileName`.
 ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName);
@@ -64,6 +71,8 @@ class observer {
   int reserved = 0;
   int bisectionLimit = 0;
   std::array<double, 8> initialBounds{};
+  // The window's propagation carries the process noise (ObserverSettings::windowNoise).
+  bool windowNoise = false;
   box initialBox;
   std::vector<double> turnRateWindow;
   std::vector<double> accelerationWindow;

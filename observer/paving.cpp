@@ -42,12 +42,15 @@ box Paver::Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bi
 template <class Rounding>
 box Paver::PaveWith(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit) {
   const ReferenceModel<Rounding> model{obs, ctx.dt, ctx.landmark};
-  engine_.Pave(model, std::span<const box>(&X0, 1), bisectionLimit, [&ctx](const box& b) {
-    if (ctx.showStep) {
-      ctx.frames[0].DrawBox(b, kSilver, kGrey, kSolid, 1);
-      ctx.frames[3].DrawBox(b, kSilver, kGrey, kSolid, 1);
-    }
-  });
+  engine_.Pave(
+      model, std::span<const box>(&X0, 1), bisectionLimit,
+      [&ctx](const box& b) {
+        if (ctx.showStep) {
+          ctx.frames[0].DrawBox(b, kSilver, kGrey, kSolid, 1);
+          ctx.frames[3].DrawBox(b, kSilver, kGrey, kSolid, 1);
+        }
+      },
+      PavingBounds{ctx.stop, ctx.maxContractions});
   if (IsEmpty(X0)) {
     return X0;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "interval/box.h"
 #include "observer/context.h"
 #include "observer/contractor.h"
@@ -22,13 +24,17 @@ class Paver {
   // busy.
   int ThreadsFor(int bisectionLimit) const { return engine_.ThreadsFor(bisectionLimit); }
 
-  // Refines X0: contracts boxes to a fixed point (a step smaller than 0.1 stops it), bisects
-  // them while the budget lasts (counter <= bisectionLimit), keeps (and on shown steps draws in
-  // frames 0 and 3) what survives, and returns the hull of the kept boxes: EmptyBox(0) when none
-  // survives, a copy of X0 when X0 is empty.
+  // Refines X0: contracts boxes to a fixed point (a step smaller than 0.1, or ctx.maxContractions
+  // contractions, stops it), bisects them while the budget lasts (counter <= bisectionLimit),
+  // keeps (and on shown steps draws in frames 0 and 3) what survives, and returns the hull of the
+  // kept boxes: EmptyBox(0) when none survives, a copy of X0 when X0 is empty. Throws
+  // StepInterrupted, having drawn nothing, once the stop token ctx.stop is set.
   box Pave(const observer& obs, ScenarioContext& ctx, const box& X0, int bisectionLimit);
   // The counts of the last Pave.
   const PavingCounts& LastCounts() const { return engine_.LastCounts(); }
+  // The boxes the last Pave kept, in queue order (their hull is its result); valid until the next
+  // Pave.
+  const std::vector<box>& LastKept() const { return engine_.Kept(); }
 
  private:
   template <class Rounding>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <span>
@@ -11,16 +12,18 @@
 
 #include "interval/box.h"
 #include "observer/cache_lines.h"
+#include "observer/paving_bounds.h"
 #include "observer/worker_team.h"
 
 namespace ordavex {
 
 // What one paving did: contractions, the bisection counter at the end and the boxes kept. All 0
-// when no start box was non-empty.
+// when no start box was non-empty. 64 bits: a budget of the largest int makes 2^31 bisections,
+// and each box up to kMaxContractions contractions.
 struct PavingCounts {
-  int contractions = 0;
-  int bisections = 0;
-  int kept = 0;
+  std::int64_t contractions = 0;
+  std::int64_t bisections = 0;
+  std::int64_t kept = 0;
 };
 
 // The outlier-tolerant paving, written once for every model. A model is a small value that the
@@ -44,6 +47,10 @@ struct PavingCounts {
 // (drop, bisect, keep) is still taken in queue order, and the kept boxes are handed to `onKept`
 // in that order on the calling thread, so that the kept list, the counts and whatever onKept
 // draws are the same for every thread count.
+//
+// Each fixed point stops after bounds.maxContractions contractions. Once the stop token
+// bounds.stop (when given) is set, the paving is abandoned within a contraction: Pave throws
+// StepInterrupted on the calling thread, having handed nothing to onKept.
 template <class Workspace>
 class PavingEngine {
  public:
@@ -61,7 +68,8 @@ class PavingEngine {
   // One paving; the kept boxes are in Kept() afterwards, in the order they were kept, and each
   // has been given to onKept(const box&) on the calling thread.
   template <class Model, class OnKept>
-  void Pave(const Model& model, std::span<const box> starts, int bisectionLimit, OnKept&& onKept);
+  void Pave(const Model& model, std::span<const box> starts, int bisectionLimit, OnKept&& onKept,
+            PavingBounds bounds = {});
 
   // The boxes the last paving kept, and its counts.
   const std::vector<box>& Kept() const { return kept_; }
@@ -71,7 +79,7 @@ class PavingEngine {
   struct Parallel;
   template <class Model, class OnKept>
   void PaveInParallel(const Model& model, int bisectionLimit, std::size_t most, int threads,
-                      OnKept& onKept);
+                      OnKept& onKept, const PavingBounds& bounds);
 
   int threads_ = 1;
   // The non-empty start boxes of the paving under way.
@@ -96,18 +104,23 @@ inline constexpr std::size_t kReservedBoxes = 4096;
 int ResolveThreads(int threads);
 
 // Contraction to a fixed point: repeats while one more contraction moves a bound by the model's
-// step or more. Returns the number of contractions. The one loop of every paving, sequential or
-// parallel, whatever the model.
+// step or more, at most bounds.maxContractions times, and not once the stop token is set. Returns
+// the number of contractions. The one loop of every paving, sequential or parallel, whatever the
+// model.
 template <class Model, class Workspace>
-int ContractToFixedPoint(const Model& model, box& b, Workspace& ws) {
+int ContractToFixedPoint(const Model& model, box& b, Workspace& ws,
+                         const PavingBounds& bounds = {}) {
   const double step = model.FixedPointStep();
   box d;
   int calls = 0;
   do {
+    if (StopSet(bounds.stop)) {
+      break;
+    }
     d = b;
     model.Contract(b, ws);
     ++calls;
-  } while (!(IsEmpty(b) || Distance(d, b) < step));
+  } while (!(IsEmpty(b) || Distance(d, b) < step) && calls < bounds.maxContractions);
   return calls;
 }
 
@@ -174,7 +187,7 @@ struct PavingEngine<Workspace>::Parallel {
   alignas(kCacheLineSpan) std::vector<int> order;  // the node at each queue position
   std::size_t head = 0;                            // the first queue position not yet decided
   int counter = 0;
-  int contractions = 0;
+  std::int64_t contractions = 0;
   std::vector<int> keptNodes;
 };
 
@@ -198,7 +211,7 @@ int PavingEngine<Workspace>::ThreadsFor(int bisectionLimit) const {
 template <class Workspace>
 template <class Model, class OnKept>
 void PavingEngine<Workspace>::Pave(const Model& model, std::span<const box> starts,
-                                   int bisectionLimit, OnKept&& onKept) {
+                                   int bisectionLimit, OnKept&& onKept, PavingBounds bounds) {
   counts_ = PavingCounts{};
   kept_.clear();
   roots_.clear();
@@ -214,7 +227,7 @@ void PavingEngine<Workspace>::Pave(const Model& model, std::span<const box> star
       roots_.size() + 2 * (static_cast<std::size_t>(bisectionLimit < 0 ? 0 : bisectionLimit) + 1);
   const int threads = ThreadsFor(bisectionLimit);
   if (threads > 1 && most <= paving_detail::kReservedBoxes) {
-    PaveInParallel(model, bisectionLimit, most, threads, onKept);
+    PaveInParallel(model, bisectionLimit, most, threads, onKept, bounds);
     return;
   }
   // Wider than the budget: counter reaches bisectionLimit + 1 even for the largest int.
@@ -230,7 +243,10 @@ void PavingEngine<Workspace>::Pave(const Model& model, std::span<const box> star
   box L;
   box R;
   for (std::size_t head = 0; head < queue_.size(); ++head) {
-    counts_.contractions += paving_detail::ContractToFixedPoint(model, queue_[head], ws_);
+    counts_.contractions += paving_detail::ContractToFixedPoint(model, queue_[head], ws_, bounds);
+    if (StopSet(bounds.stop)) {
+      throw StepInterrupted();
+    }
     const box& b = queue_[head];
     if (IsEmpty(b)) {
       continue;
@@ -242,18 +258,22 @@ void PavingEngine<Workspace>::Pave(const Model& model, std::span<const box> star
       queue_.push_back(R);
       continue;
     }
-    onKept(b);
     kept_.push_back(b);
   }
-  counts_.bisections =
-      static_cast<int>(std::min<long long>(counter, std::numeric_limits<int>::max()));
-  counts_.kept = static_cast<int>(kept_.size());
+  // Handed over once the paving is through, as the parallel paving does: an abandoned one has
+  // drawn nothing.
+  for (const box& b : kept_) {
+    onKept(b);
+  }
+  counts_.bisections = counter;
+  counts_.kept = static_cast<std::int64_t>(kept_.size());
 }
 
 template <class Workspace>
 template <class Model, class OnKept>
 void PavingEngine<Workspace>::PaveInParallel(const Model& model, int bisectionLimit,
-                                             std::size_t most, int threads, OnKept& onKept) {
+                                             std::size_t most, int threads, OnKept& onKept,
+                                             const PavingBounds& bounds) {
   Parallel& P = *parallel_;
   if (P.capacity < most) {
     P.nodes = std::make_unique<typename Parallel::Node[]>(most);
@@ -282,6 +302,7 @@ void PavingEngine<Workspace>::PaveInParallel(const Model& model, int bisectionLi
     const Model& model;
     long limit;
     long roots;
+    PavingBounds bounds;
 
     static std::size_t At(int n) { return static_cast<std::size_t>(n); }
 
@@ -294,7 +315,12 @@ void PavingEngine<Workspace>::PaveInParallel(const Model& model, int bisectionLi
       Workspace& ws = P.workspaces[static_cast<std::size_t>(slot)].ws;
       while (n >= 0) {
         typename Parallel::Node& node = P.nodes[At(n)];
-        node.calls = paving_detail::ContractToFixedPoint(model, node.b, ws);
+        node.calls = paving_detail::ContractToFixedPoint(model, node.b, ws, bounds);
+        if (StopSet(bounds.stop)) {
+          // Abandoned: no more tasks; those queued end at once.
+          node.contracted.store(true);
+          return;
+        }
         const long position = node.position.load();
         int next = -1;
         if (!IsEmpty(node.b) &&
@@ -374,8 +400,11 @@ void PavingEngine<Workspace>::PaveInParallel(const Model& model, int bisectionLi
   for (int t = 0; t < threads; ++t) {
     model.Prepare(P.workspaces[static_cast<std::size_t>(t)].ws, *roots_.front());
   }
-  Job job{P, model, bisectionLimit, roots};
+  Job job{P, model, bisectionLimit, roots, bounds};
   P.team.Run(threads, most, std::span<const int>(P.firstTasks), job);
+  if (StopSet(bounds.stop)) {
+    throw StepInterrupted();
+  }
 
   counts_.contractions = P.contractions;
   counts_.bisections = P.counter;
@@ -384,7 +413,7 @@ void PavingEngine<Workspace>::PaveInParallel(const Model& model, int bisectionLi
     onKept(b);
     kept_.push_back(b);
   }
-  counts_.kept = static_cast<int>(kept_.size());
+  counts_.kept = static_cast<std::int64_t>(kept_.size());
 }
 
 }  // namespace ordavex

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "observer/data_line.h"
@@ -39,19 +40,27 @@ std::optional<SettingsProblem> CheckObserverSettings(const ObserverSettings& s) 
         1, "q must be less than m (" + std::to_string(s.m) + "), is " + std::to_string(s.q)};
   }
   for (std::size_t i = 0; i < s.initialBounds.size(); ++i) {
-    if (!std::isfinite(s.initialBounds[i])) {
+    const double bound = s.initialBounds[i];
+    if (!std::isfinite(bound)) {
       return SettingsProblem{static_cast<int>(4 + i),
                              std::string(kValueNames[4 + i]) + " is not a finite number"};
+    }
+    // Beyond it a width (upper - lower) or a bisection's cut ((inf + 1.01 sup) / 2.01) overflows
+    // to infinity.
+    if (std::fabs(bound) > kMaxPriorBound) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", bound);
+      return SettingsProblem{static_cast<int>(4 + i),
+                             std::string(kValueNames[4 + i]) + " is " + text +
+                                 ", beyond the limit of 1e300 in magnitude (wider priors "
+                                 "overflow the widths)"};
     }
   }
   return std::nullopt;
 }
 
 ObserverSettings ReadObserverSettings(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    throw InputError(fileName + ": cannot open the settings file");
-  }
+  std::ifstream in = OpenDataFile(fileName, "settings");
   return ReadObserverSettings(in, fileName);
 }
 

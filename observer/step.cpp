@@ -7,7 +7,6 @@ namespace ordavex {
 
 namespace {
 
-constexpr double kProcessNoise = 0.02;
 constexpr double kDotRadius = 0.1;
 
 }  // namespace
@@ -108,7 +107,7 @@ StepOutcome observer::StepWith(ScenarioContext& ctx, double u1, double u2, const
                     u2, ctx.dt);
   box N(4);
   for (int i = 1; i <= 4; ++i) {
-    N[i] = Scale<R>(ctx.dt, Decimal<R>(-kProcessNoise, kProcessNoise));
+    N[i] = ProcessNoise<R>(ctx.dt);
   }
   for (int i = 1; i <= 4; ++i) {
     P[i] = Add<R>(P[i], N[i]);

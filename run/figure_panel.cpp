@@ -1,12 +1,15 @@
 #include "run/figure_panel.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <QSvgGenerator>
 #include <algorithm>
+
+#include "run/output_file.h"
 
 namespace ordavex {
 
@@ -184,13 +187,13 @@ void PaintOps(QPainter& painter, const std::vector<DrawOp>& ops) {
   painter.restore();
 }
 
-bool WriteSvg(const std::vector<DrawOp>& ops, int width, int height, const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    return false;
-  }
+std::string SvgDocument(int width, int height, const std::function<void(QPainter&)>& paint) {
+  // Made in memory; the caller writes the bytes and learns of any failure.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
-  generator.setOutputDevice(&file);
+  generator.setOutputDevice(&buffer);
   generator.setSize(QSize(width, height));
   generator.setViewBox(QRect(0, 0, width, height));
   generator.setTitle(QStringLiteral("Ordavex figure"));
@@ -198,9 +201,13 @@ bool WriteSvg(const std::vector<DrawOp>& ops, int width, int height, const QStri
   // The raster starts white.
   painter.fillRect(QRect(0, 0, width, height), Qt::white);
   painter.setClipRect(QRect(0, 0, width, height));
-  PaintOps(painter, ops);
+  paint(painter);
   painter.end();
-  return file.error() == QFileDevice::NoError && file.flush();
+  return bytes.toStdString();
+}
+
+std::string SvgOfOps(const std::vector<DrawOp>& ops, int width, int height) {
+  return SvgDocument(width, height, [&ops](QPainter& painter) { PaintOps(painter, ops); });
 }
 
 std::vector<DrawOp> FigurePanel::Ops() const {
@@ -275,12 +282,12 @@ void FigurePanel::Refresh() {
   raster_->Refresh();
 }
 
-bool FigurePanel::SaveToFile(const std::string& fileName) {
+SaveResult FigurePanel::SaveToFile(const std::string& fileName) {
   if (EndsWith(fileName, ".svg")) {
-    return WriteSvg(Ops(), ClientWidth(), ClientHeight(), QString::fromStdString(fileName));
+    return {WriteWholeFile(fileName, SvgOfOps(Ops(), ClientWidth(), ClientHeight()))};
   }
   if (EndsWith(fileName, ".png")) {
-    return raster_->Image().save(QString::fromStdString(fileName), "PNG");
+    return {WriteWholeFile(fileName, EncodedImage(raster_->Image(), "PNG"))};
   }
   return raster_->SaveToFile(fileName);
 }

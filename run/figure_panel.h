@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ std::string FigureExtension(FigureFormat format);
 // and for pictures at a higher resolution.
 void PaintOps(QPainter& painter, const std::vector<DrawOp>& ops);
 
+// An SVG document of the given size, white, with what `paint` paints on it.
+std::string SvgDocument(int width, int height, const std::function<void(QPainter&)>& paint);
 // The calls as an SVG document of the panel's size: one element per rectangle, ellipse and line.
-// False when the file could not be written.
-bool WriteSvg(const std::vector<DrawOp>& ops, int width, int height, const QString& fileName);
+std::string SvgOfOps(const std::vector<DrawOp>& ops, int width, int height);
 
 // A raster panel that also keeps its drawing calls since the panel was last wholly covered (a
 // Clear), so that its picture can be written as vector graphics or painted larger; it keeps the
@@ -73,7 +75,7 @@ class FigurePanel final : public Panel {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void Refresh() override;
-  bool SaveToFile(const std::string& fileName) override;
+  SaveResult SaveToFile(const std::string& fileName) override;
 
  private:
   void Record(DrawOp::Kind kind, int x1, int y1, int x2, int y2);

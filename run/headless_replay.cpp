@@ -1,5 +1,7 @@
 #include "run/headless_replay.h"
 
+#include <new>
+
 #include "observer/context.h"
 
 namespace ordavex {
@@ -27,6 +29,13 @@ interval Measured(Arithmetic arithmetic, double centre, double error) {
 
 }  // namespace
 
+std::string OutOfMemoryAt(int k, const observer& obs) {
+  return "out of memory at step " + std::to_string(k) +
+         " (bisectionLimit = " + std::to_string(obs.bisectionLimit) +
+         ", m = " + std::to_string(obs.m) + "): the run stopped after step " +
+         std::to_string(k - 1);
+}
+
 StepMeasurements MeasurementsOf(const ScenarioData& data, std::size_t r, Arithmetic arithmetic) {
   return {Measured(arithmetic, data.speed[r], kSpeedError),
           Measured(arithmetic, data.heading[r], kHeadingError),
@@ -34,7 +43,8 @@ StepMeasurements MeasurementsOf(const ScenarioData& data, std::size_t r, Arithme
 }
 
 void ReplayHeadless(const ScenarioData& data, const ObserverSettings& settings, Paver& paver,
-                    const ObserverStepHook& hook, Arithmetic arithmetic) {
+                    const ObserverStepHook& hook, Arithmetic arithmetic,
+                    const std::atomic<bool>* stop) {
   // Frames without panels and no memo: the estimator's drawing calls do nothing.
   ScenarioContext ctx;
   ctx.dt = data.dt;
@@ -42,16 +52,25 @@ void ReplayHeadless(const ScenarioData& data, const ObserverSettings& settings, 
   ctx.inlierProbability = kInlierProbability;
   ctx.paver = &paver;
   ctx.arithmetic = arithmetic;
+  ctx.stop = stop;
   observer obs(settings, ctx.inlierProbability);
   obs.Reset();
   for (int k = 1; data.recordCount - 3 >= k; ++k) {
     ctx.t = ctx.t + ctx.dt;
     const auto r = static_cast<std::size_t>(k);
     const StepMeasurements measured = MeasurementsOf(data, r, ctx.arithmetic);
-    const StepOutcome outcome = obs.Step(ctx, data.u1[r], data.u2[r], measured.bearing, kStepFlag,
-                                         measured.heading, measured.speed);
+    StepOutcome outcome;
+    try {
+      outcome = obs.Step(ctx, data.u1[r], data.u2[r], measured.bearing, kStepFlag, measured.heading,
+                         measured.speed);
+    } catch (const std::bad_alloc&) {
+      throw RunError(OutOfMemoryAt(k, obs));
+    }
     if (hook) {
       hook(k, outcome, obs, ctx);
+    }
+    if (StopAsked(ctx)) {
+      throw StepInterrupted();
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "run/qt_panel.h"
 
 #include <QBrush>
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QPainter>
 #include <QRect>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "run/layout.h"
+#include "run/output_file.h"
 
 // Pixel rules of the panel. Shapes are rasterised here, exactly, so that every pixel is fixed by
 // these rules and not by a raster engine's sampling. The pixels are written straight into the
@@ -695,8 +698,18 @@ void QtPanel::Refresh() {
   }
 }
 
-bool QtPanel::SaveToFile(const std::string& fileName) {
-  return image_.save(QString::fromStdString(fileName), "BMP");
+std::string EncodedImage(const QImage& image, const char* format) {
+  // Made in memory and written by the caller, who then learns of a full disk or a failed close,
+  // which QImage::save would not report.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes.toStdString();
+}
+
+SaveResult QtPanel::SaveToFile(const std::string& fileName) {
+  return {WriteWholeFile(fileName, EncodedImage(image_, "BMP"))};
 }
 
 LayoutRasters::LayoutRasters() {

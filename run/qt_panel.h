@@ -20,6 +20,9 @@ namespace ordavex {
 // nothing). Shapes are written straight into the image's scan lines. The panel makes what drawing
 // needs when it is created (the hatch patterns, the footprints of pens up to 16 pixels wide), so
 // drawing allocates nothing; a wider pen makes its footprint when its width is taken up.
+// The image in a file format Qt writes ("BMP", "PNG"), as the bytes of the file.
+std::string EncodedImage(const QImage& image, const char* format);
+
 class QtPanel final : public Panel {
  public:
   QtPanel(int width, int height);
@@ -56,7 +59,7 @@ class QtPanel final : public Panel {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void Refresh() override;
-  bool SaveToFile(const std::string& fileName) override;
+  SaveResult SaveToFile(const std::string& fileName) override;
 
  private:
   // Inclusive run of columns; empty when x0 > x1.

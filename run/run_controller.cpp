@@ -80,7 +80,9 @@ class RunController::HandoverPanel final : public Panel {
     raster_->Refresh();
     owner_->PanelRefreshed(index_);
   }
-  bool SaveToFile(const std::string& fileName) override { return raster_->SaveToFile(fileName); }
+  SaveResult SaveToFile(const std::string& fileName) override {
+    return raster_->SaveToFile(fileName);
+  }
 
  private:
   RunController* owner_;
@@ -107,6 +109,7 @@ RunController::RunController(QObject* parent)
   history_ = std::make_unique<RunHistory>(rasters, panels);
   // Reads "observer.txt"; a problem with it is kept for StartupError.
   app_ = std::make_unique<ScenarioApp>(history_->Panels(), memo_.get());
+  app_->ctx.stop = &stopRequested_;
 }
 
 RunController::~RunController() {
@@ -241,11 +244,12 @@ void RunController::Join() {
 
 void RunController::Work(RunRequest request, ObserverSettings settings) {
   using Clock = std::chrono::steady_clock;
-  QStringList unsaved;
+  QStringList outputErrors;
   QString error;
   bool stopped = false;
   try {
     app_->ctx.arithmetic = request.arithmetic;
+    app_->windowNoise = request.windowNoise;
     history_->BeginRun();
     app_->BeginRun(request.scenarioNumber, settings);
     RunState shown = RunState::kRunning;
@@ -328,22 +332,44 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
     }
     app_->EndRun();
     HandOverDuePanels(true);
+  } catch (const StepInterrupted&) {
+    stopped = true;
+    app_->EndRun();
+    ShowLastFinishedStep();
   } catch (const std::exception& e) {
-    // Only a failed allocation can get here; the log is closed with what was done.
+    // A log that cannot be opened, or a failed allocation; the log is closed with what was done.
     app_->EndRun();
     error = QString::fromLocal8Bit(e.what());
   } catch (...) {
     app_->EndRun();
     error = QStringLiteral("The replay failed with an unknown error");
   }
-  for (const std::string& name : app_->unsavedFiles) {
-    unsaved << QString::fromStdString(name);
+  for (const std::string& message : app_->outputErrors) {
+    outputErrors << QString::fromStdString(message);
   }
   std::lock_guard lock(handoverMutex_);
   handover_.states.push_back(stopped ? RunState::kStopped : RunState::kFinished);
   handover_.ended = true;
-  handover_.unsaved = unsaved;
+  handover_.outputErrors = outputErrors;
   handover_.error = error;
+  QueueDelivery();
+}
+
+void RunController::ShowLastFinishedStep() {
+  // The abandoned step has refreshed some panels (the curves) and the memo already.
+  const int k = history_->Steps();
+  const std::array<QImage, kFrameCount> pictures = history_->Pictures(k);
+  std::lock_guard lock(handoverMutex_);
+  for (std::size_t i = 0; i < kFrameCount; ++i) {
+    handover_.images[i] = pictures[i];
+    pending_[i] = false;
+    dropped_[i] = false;
+  }
+  handover_.panels = (std::uint32_t{1} << kFrameCount) - 1;
+  if (k > 0) {
+    handover_.memo = history_->Entry(k).memo;
+    handover_.memoChanged = true;
+  }
   QueueDelivery();
 }
 
@@ -457,7 +483,7 @@ void RunController::Deliver() {
     if (worker_.joinable()) {
       worker_.join();
     }
-    emit RunEnded(taken.unsaved, taken.error);
+    emit RunEnded(taken.outputErrors, taken.error);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -57,6 +58,8 @@ struct RunRequest {
   // > 0: the run pauses once this step is made (1: a paused run at its first step).
   int pauseAtStep = 0;
   Arithmetic arithmetic = Arithmetic::kReference;
+  // The window's propagation carries the process noise (ObserverSettings::windowNoise).
+  bool windowNoise = false;
 };
 
 // Steps per second of the playback; 0 is as fast as possible.
@@ -97,8 +100,9 @@ class RunController : public QObject {
   void Resume();
   // One step, then pause: from a paused or running run. Does nothing when no run is in progress.
   void Step();
-  // Ends the run after the current step: the closing log lines and the two final bitmaps are
-  // written. Returns once the run has ended.
+  // Ends the run at once: a step under way is abandoned, the closing log lines of the last
+  // finished step and the two final bitmaps are written, and the panels and the memo show that
+  // step. Returns once the run has ended.
   void Stop();
   // Steps per second (kFullSpeed: as fast as possible); takes effect at the next step.
   void SetSpeed(int stepsPerSecond);
@@ -143,9 +147,9 @@ class RunController : public QObject {
   // Every step, in order.
   void StepFinished(const ordavex::StepRecord& step);
   void StateChanged(ordavex::RunState state);
-  // Once per run, after its last step: the bitmaps that could not be written, and the message of
-  // an error that ended it (empty when none).
-  void RunEnded(const QStringList& unsavedFiles, const QString& error);
+  // Once per run, after its last step: the outputs that could not be written (each message names
+  // the file and the reason), and the message of an error that ended it (empty when none).
+  void RunEnded(const QStringList& outputErrors, const QString& error);
 
  private:
   class Memo;
@@ -158,7 +162,7 @@ class RunController : public QObject {
     std::vector<StepRecord> steps;
     std::vector<RunState> states;
     bool ended = false;
-    QStringList unsaved;
+    QStringList outputErrors;
     QString error;
     bool queued = false;
   };
@@ -171,6 +175,8 @@ class RunController : public QObject {
   void PanelRefreshed(std::size_t i);
   void PanelAboutToChange(std::size_t i);
   void HandOverDuePanels(bool all);
+  // After an abandoned step: hands over the pictures and the memo of the last finished one.
+  void ShowLastFinishedStep();
   void HandOverPanel(std::size_t i);  // with handoverMutex_ held
   void HandOverMemo(const std::string& text);
   void HandOverState(RunState state);
@@ -200,7 +206,8 @@ class RunController : public QObject {
   mutable std::mutex controlMutex_;
   std::condition_variable control_;
   bool paused_ = false;
-  bool stopRequested_ = false;
+  // Also the estimator's stop token: a step under way when it is set is abandoned.
+  std::atomic<bool> stopRequested_{false};
   int pauseAtStep_ = 0;
   int workerStep_ = 0;
   int stepsPerSecond_ = kFullSpeed;

@@ -185,7 +185,9 @@ class RunHistory::Recorder final : public Panel {
     next_->Refresh();
     Record(Encode(Op::kRefresh, {}), true);
   }
-  bool SaveToFile(const std::string& fileName) override { return next_->SaveToFile(fileName); }
+  SaveResult SaveToFile(const std::string& fileName) override {
+    return next_->SaveToFile(fileName);
+  }
 
  private:
   void Record(const Encoded& e, bool refresh = false) {

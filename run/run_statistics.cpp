@@ -63,47 +63,36 @@ void RunStatistics::Add(const StepFacts& step) {
   for (int i = 1; i <= 4; ++i) {
     widthSum_[static_cast<std::size_t>(i - 1)] += Width(step.estimate[i]);
   }
-  RejectionCounts& c = sum_.rejection;
   for (const BearingVerdict& b : step.bearings) {
-    if (b.flagged) {
-      ++(b.rejected ? c.tp : c.fn);
-    } else {
-      ++(b.rejected ? c.fp : c.tn);
-    }
+    sum_.rejection.Add(b.flagged, b.rejected);
   }
+}
+
+RejectionCounts RejectionCounts::WithRatios() const {
+  RejectionCounts c = *this;
+  c.precision.reset();
+  c.recall.reset();
+  if (tp + fp > 0) {
+    c.precision = static_cast<double>(tp) / static_cast<double>(tp + fp);
+  }
+  if (tp + fn > 0) {
+    c.recall = static_cast<double>(tp) / static_cast<double>(tp + fn);
+  }
+  return c;
 }
 
 RunSummary RunStatistics::Summary() const {
   RunSummary s = sum_;
-  if (s.estimated > 0) {
-    std::array<double, 4> mean{};
-    for (std::size_t i = 0; i < 4; ++i) {
-      mean[i] = widthSum_[i] / s.estimated;
-    }
-    s.meanWidth = mean;
-  }
-  RejectionCounts& c = s.rejection;
-  if (c.tp + c.fp > 0) {
-    c.precision = static_cast<double>(c.tp) / static_cast<double>(c.tp + c.fp);
-  }
-  if (c.tp + c.fn > 0) {
-    c.recall = static_cast<double>(c.tp) / static_cast<double>(c.tp + c.fn);
-  }
+  s.meanWidth = MeanWidths(widthSum_, s.estimated);
+  s.rejection = s.rejection.WithRatios();
   return s;
-}
-
-namespace {
-
-template <typename T>
-nlohmann::ordered_json OrNull(const std::optional<T>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
 }
 
 std::string StepOrNever(const std::optional<int>& k) {
   return k ? "step " + std::to_string(*k) : std::string("never");
 }
 
-std::string Ratio(const std::optional<double>& v) {
+std::string RatioText(const std::optional<double>& v) {
   if (!v) {
     return "n/a";
   }
@@ -112,7 +101,23 @@ std::string Ratio(const std::optional<double>& v) {
   return text;
 }
 
-}  // namespace
+nlohmann::ordered_json ToJson(const RejectionCounts& c) {
+  return {{"tp", c.tp},
+          {"fp", c.fp},
+          {"fn", c.fn},
+          {"tn", c.tn},
+          {"precision", OrNull(c.precision)},
+          {"recall", OrNull(c.recall)}};
+}
+
+nlohmann::ordered_json StatisticsFileJson(const RunSummary& summary, Arithmetic arithmetic,
+                                          bool windowNoise) {
+  nlohmann::ordered_json json = {
+      {"arithmetic", arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
+      {"window_noise", windowNoise}};
+  json.update(ToJson(summary));
+  return json;
+}
 
 nlohmann::ordered_json ToJson(const RunSummary& s) {
   nlohmann::ordered_json j;
@@ -131,13 +136,7 @@ nlohmann::ordered_json ToJson(const RunSummary& s) {
         s.meanWidth ? nlohmann::ordered_json((*s.meanWidth)[i]) : nlohmann::ordered_json(nullptr);
   }
   j["mean_width"] = width;
-  const RejectionCounts& c = s.rejection;
-  j["rejection"] = {{"tp", c.tp},
-                    {"fp", c.fp},
-                    {"fn", c.fn},
-                    {"tn", c.tn},
-                    {"precision", OrNull(c.precision)},
-                    {"recall", OrNull(c.recall)}};
+  j["rejection"] = ToJson(s.rejection);
   return j;
 }
 
@@ -151,7 +150,8 @@ std::string DescribeSummary(const RunSummary& s) {
   const RejectionCounts& c = s.rejection;
   text += "  rejected bearings: " + std::to_string(c.tp) + " flagged, " + std::to_string(c.fp) +
           " not flagged; accepted: " + std::to_string(c.fn) + " flagged, " + std::to_string(c.tn) +
-          " not flagged; precision " + Ratio(c.precision) + ", recall " + Ratio(c.recall) + "\n";
+          " not flagged; precision " + RatioText(c.precision) + ", recall " + RatioText(c.recall) +
+          "\n";
   return text;
 }
 

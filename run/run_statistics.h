@@ -48,16 +48,47 @@ struct StepFacts {
 StepFacts DescribeStep(const observer& obs, const ScenarioContext& ctx, const ScenarioData& data,
                        int k, const StepOutcome& outcome);
 
-// Flagged and rejected bearings over the windows of every estimated step.
+// Flagged and rejected measurements over the windows of every estimated step.
 struct RejectionCounts {
   long tp = 0;  // flagged, rejected
   long fp = 0;  // not flagged, rejected
   long fn = 0;  // flagged, accepted
   long tn = 0;  // not flagged, accepted
-  // tp / (tp + fp) and tp / (tp + fn); none when the denominator is 0.
+  // tp / (tp + fp) and tp / (tp + fn); none when the denominator is 0 (set by WithRatios).
   std::optional<double> precision;
   std::optional<double> recall;
+
+  // Counts one measurement.
+  void Add(bool flagged, bool rejected) {
+    ++(flagged ? (rejected ? tp : fn) : (rejected ? fp : tn));
+  }
+  // The counts with their precision and recall.
+  RejectionCounts WithRatios() const;
 };
+
+// {tp, fp, fn, tn, precision, recall}, null where a ratio does not exist.
+nlohmann::ordered_json ToJson(const RejectionCounts& counts);
+// "step k", or "never".
+std::string StepOrNever(const std::optional<int>& k);
+// The value, or null.
+template <typename T>
+nlohmann::ordered_json OrNull(const std::optional<T>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+// Sums of widths divided by the count of steps; none for no step.
+template <std::size_t N>
+std::optional<std::array<double, N>> MeanWidths(const std::array<double, N>& sums, int count) {
+  if (count <= 0) {
+    return std::nullopt;
+  }
+  std::array<double, N> mean{};
+  for (std::size_t i = 0; i < N; ++i) {
+    mean[i] = sums[i] / count;
+  }
+  return mean;
+}
+// A ratio with three decimals, or "n/a".
+std::string RatioText(const std::optional<double>& v);
 
 // What a researcher asks of a whole run.
 struct RunSummary {
@@ -94,6 +125,10 @@ class RunStatistics {
 // guarantee_steps, guarantee_contained, first_lost, emptied, mean_width {x, y, heading, speed}
 // and rejection {tp, fp, fn, tn, precision, recall}; null where a value does not exist.
 nlohmann::ordered_json ToJson(const RunSummary& summary);
+
+// The statistics file: how the estimator ran (arithmetic, window_noise), then the summary.
+nlohmann::ordered_json StatisticsFileJson(const RunSummary& summary, Arithmetic arithmetic,
+                                          bool windowNoise);
 
 // The summary lines the headless runner prints after its first one.
 std::string DescribeSummary(const RunSummary& summary);

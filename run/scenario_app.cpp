@@ -1,6 +1,5 @@
 #include "run/scenario_app.h"
 
-#include <fstream>
 #include <new>
 
 #include "observer/input_error.h"
@@ -86,23 +85,30 @@ void ScenarioApp::SetScenario(ScenarioData loaded) {
 
 void ScenarioApp::Save(int panel, const std::string& fileName) {
   Panel* p = panels_[static_cast<std::size_t>(panel)];
+  if (p == nullptr) {
+    return;
+  }
   const std::string path = (outputDir / fileName).string();
-  if (p != nullptr && !p->SaveToFile(path)) {
-    unsavedFiles.push_back(path);
+  if (const SaveResult saved = p->SaveToFile(path); !saved) {
+    outputErrors.push_back("could not write the bitmap " + QuotedPath(path) + ": " + saved.error);
   }
 }
 
 void ScenarioApp::Replay(int N, const ObserverSettings& settings, const StepHook& hook) {
   BeginRun(N, settings);
-  while (HasNextStep()) {
-    const StepOutcome outcome = NextStep();
-    if (hook) {
-      hook(k, outcome);
+  try {
+    while (HasNextStep()) {
+      const StepOutcome outcome = NextStep();
+      if (hook) {
+        hook(k, outcome);
+      }
+      if (StopAsked(ctx)) {
+        interruptedAt = k;
+        break;
+      }
     }
-    if (stopRequested && stopRequested()) {
-      interruptedAt = k;
-      break;
-    }
+  } catch (const StepInterrupted&) {
+    interruptedAt = k;
   }
   EndRun();
 }
@@ -111,18 +117,21 @@ void ScenarioApp::BeginRun(int N, const ObserverSettings& settings) {
   if (inRun_) {
     EndRun();
   }
+  const std::filesystem::path logPath = outputDir / "info.txt";
+  if (!log_.Open(logPath)) {
+    throw OutputError("cannot write the log " + QuotedPath(logPath) + ": " + log_.Error());
+  }
   inRun_ = true;
   runNumber_ = N;
-  unsavedFiles.clear();
+  outputErrors.clear();
   interruptedAt = 0;
-  // A log that cannot be opened loses its lines; the run goes on.
-  log_.clear();
-  log_.open(outputDir / "info.txt", std::ios::out | std::ios::trunc | std::ios::binary);
   log_ << "D\xE9"
           "but"
        << '\n';
 
-  obs = observer(settings, ctx.inlierProbability);
+  ObserverSettings options = settings;
+  options.windowNoise = windowNoise;
+  obs = observer(options, ctx.inlierProbability);
   obs.Reset();
   k = 0;
   ctx.frames[9].Clear();
@@ -130,6 +139,7 @@ void ScenarioApp::BeginRun(int N, const ObserverSettings& settings) {
 }
 
 StepOutcome ScenarioApp::NextStep() {
+  const double previousT = ctx.t;
   k = k + 1;
   ctx.t = ctx.t + ctx.dt;
   ctx.showStep = continuous ? true : (k % 50 == 0 && k > 50);
@@ -139,15 +149,17 @@ StepOutcome ScenarioApp::NextStep() {
   try {
     outcome = obs.Step(ctx, data.u1[r], data.u2[r], measured.bearing, kStepFlag, measured.heading,
                        measured.speed);
+  } catch (const StepInterrupted&) {
+    k = k - 1;
+    ctx.t = previousT;
+    throw;
   } catch (const std::bad_alloc&) {
     // The paving's boxes (bisectionLimit) or the windows (m) took what memory there was; the
     // queue goes with the old paver. The log keeps the finished steps, without closing lines.
     SetThreads(Threads());
     inRun_ = false;
-    log_.close();
-    throw RunError("out of memory at step " + std::to_string(k) + " (bisectionLimit = " +
-                   std::to_string(obs.bisectionLimit) + ", m = " + std::to_string(obs.m) +
-                   "): the run stopped after step " + std::to_string(k - 1));
+    CloseLog();
+    throw RunError(OutOfMemoryAt(k, obs));
   }
   ctx.frames[9].DrawDisc(data.refX[r], data.refY[r], kReferenceRadius, kGrey, kGrey, 1);
   if (ctx.showStep) {
@@ -183,7 +195,14 @@ void ScenarioApp::EndRun() {
   log_ << "k = " << k << '\n';
   log_ << "t = " << ctx.t << '\n';
   log_ << "dt = " << ctx.dt << '\n';
-  log_.close();
+  CloseLog();
+}
+
+void ScenarioApp::CloseLog() {
+  if (!log_.Close()) {
+    outputErrors.push_back("could not write the log " + QuotedPath(log_.Path()) + ": " +
+                           log_.Error());
+  }
 }
 
 int ScenarioNumberOfFile(const std::filesystem::path& scenarioFile) {

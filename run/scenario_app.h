@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,19 +12,14 @@
 #include "observer/context.h"
 #include "observer/observer.h"
 #include "observer/paving.h"
+#include "run/headless_replay.h"
+#include "run/output_file.h"
 #include "run/scenario_data.h"
 
 namespace ordavex {
 
 // Called after every step of a run, with the step's index and what the observer's step did.
 using StepHook = std::function<void(int k, const StepOutcome& outcome)>;
-
-// A run that stopped part-way (memory ran out): the message names the step and the settings that
-// asked for the memory; "info.txt" holds the steps that finished.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The application's state, as the main window holds it: the frames bound to the eleven panels,
 // the loaded scenario, the step index, the observer and the two display options. The window and
@@ -69,10 +63,12 @@ class ScenarioApp {
 
   // The same replay one step at a time, so that a caller can pause between steps or end early.
   // BeginRun opens the log, replaces and resets the observer and clears Image1 and Image10;
-  // scenarioNumber is N in the bitmap names. NextStep makes step k + 1, which only exists while
-  // HasNextStep(). EndRun saves the two final bitmaps and writes the closing lines of step k,
-  // wherever the run stopped. BeginRun, NextStep until the end, then EndRun is byte for byte
-  // RunScenario.
+  // scenarioNumber is N in the bitmap names; it throws OutputError, before anything else, when the
+  // log cannot be opened. NextStep makes step k + 1, which only exists while
+  // HasNextStep(); when the stop token of ctx is set during the step, it throws StepInterrupted
+  // with k and t back at the last finished step, whose closing lines EndRun then writes. EndRun
+  // saves the two final bitmaps and writes the closing lines of step k, wherever the run stopped.
+  // BeginRun, NextStep until the end, then EndRun is byte for byte RunScenario.
   void BeginRun(int scenarioNumber, const ObserverSettings& settings);
   bool HasNextStep() const { return data.recordCount - 3 > k; }
   StepOutcome NextStep();
@@ -83,6 +79,9 @@ class ScenarioApp {
   // The check items "Continuous" and "Save images".
   bool continuous = true;
   bool saveImages = false;
+  // The window's propagation carries the process noise in the runs that BeginRun starts
+  // (ObserverSettings::windowNoise), whatever the settings given to it say; off by default.
+  bool windowNoise = false;
   // The extension of the saved pictures' names; the panels write the format it names (a raster
   // panel writes BMP whatever the name).
   std::string imageExtension = ".bmp";
@@ -93,23 +92,26 @@ class ScenarioApp {
   ScenarioData data;
   int k = 0;
   observer obs;
-  // Bitmaps of the last run that could not be written.
-  std::vector<std::string> unsavedFiles;
-  // Asked after every step of Replay (and its hook); true ends the run there, as EndRun ends a
-  // run wherever it stopped (closing lines of that step, the two bitmaps); interruptedAt holds
-  // the step.
-  std::function<bool()> stopRequested;
-  // The step after which the last run was stopped; 0 when it ran to its end.
+  // The outputs of the last run that could not be written (the log, bitmaps), each a message
+  // naming the file and the system's reason.
+  std::vector<std::string> outputErrors;
+  // Replay ends the run when the stop token ctx.stop is set: after the step and its hook when it
+  // is set then, or at once when it is set during a step, which is abandoned. EndRun then ends
+  // the run as it ends one stopped anywhere (the closing lines of the last finished step, the
+  // two bitmaps). interruptedAt holds that step: the step after which the last run was stopped;
+  // 0 when it ran to its end.
   int interruptedAt = 0;
 
  private:
   void Replay(int scenarioNumber, const ObserverSettings& settings, const StepHook& hook);
   void Save(int panel, const std::string& fileName);
+  // Closes the log; a failure since it was opened goes to outputErrors.
+  void CloseLog();
 
   std::array<Panel*, kFrameCount> panels_;
   std::string startupError_;
   int runNumber_ = 0;
-  std::ofstream log_;
+  OutputFile log_;
   bool inRun_ = false;
   std::unique_ptr<Paver> paver_;
 };

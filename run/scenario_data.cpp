@@ -28,10 +28,7 @@ double ValueOf(const DataLineReader& reader, const std::string& line, const std:
 }  // namespace
 
 ScenarioData ReadScenarioFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    throw InputError(fileName + ": cannot open the scenario file");
-  }
+  std::ifstream in = OpenDataFile(fileName, "scenario");
   return ReadScenarioFile(in, fileName);
 }
 

@@ -26,6 +26,29 @@ void AppendBox(std::string& row, const box& b) {
 
 }  // namespace
 
+bool HoldsPosition(const box& estimate, double x, double y) {
+  return !IsEmpty(estimate) && estimate[1].inf <= x && x <= estimate[1].sup &&
+         estimate[2].inf <= y && y <= estimate[2].sup;
+}
+
+std::string TraceRow(int k, double t, double bk, const box& estimate, double truthX,
+                     double truthY) {
+  const bool estimated = !IsEmpty(estimate);
+  std::string row = std::to_string(k) + ',' + ShortestText(t) + ',' + ShortestText(bk);
+  for (int i = 1; i <= 4; ++i) {
+    if (estimated) {
+      row += ',' + ShortestText(estimate[i].inf) + ',' + ShortestText(estimate[i].sup);
+    } else {
+      row += ",,";
+    }
+  }
+  row += ',' + ShortestText(truthX) + ',' + ShortestText(truthY) + ',';
+  if (estimated) {
+    row += HoldsPosition(estimate, truthX, truthY) ? '1' : '0';
+  }
+  return row;
+}
+
 std::string StepDetailRow(int k, const StepOutcome& outcome) {
   std::string row = std::to_string(k);
   if (outcome.paved) {

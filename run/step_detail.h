@@ -17,6 +17,20 @@ inline constexpr const char* kStepDetailHeader =
 // form that reads back to the same double.
 std::string StepDetailRow(int k, const StepOutcome& outcome);
 
+// The trace of a replay, one CSV row per step: the step's time and `bk`, the paved estimate's
+// bounds, the true position and whether the estimate holds it.
+inline constexpr const char* kTraceHeader =
+    "k,t,bk,x_inf,x_sup,y_inf,y_sup,heading_inf,heading_sup,speed_inf,speed_sup,truth_x,truth_y,"
+    "contains";
+
+// True when `estimate` (the step's paved box) is not empty and holds (x, y) in its first two
+// components.
+bool HoldsPosition(const box& estimate, double x, double y);
+
+// The trace row of step k (no line end). The bounds and `contains` are empty cells when the
+// estimate is empty or has dimension 0; numbers in the shortest form that reads back.
+std::string TraceRow(int k, double t, double bk, const box& estimate, double truthX, double truthY);
+
 // The shortest text that reads back to the same double.
 std::string ShortestText(double v);
 

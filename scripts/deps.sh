@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libmpfr-dev valgrind
   libboost-dev python3-matplotlib libopenmpi-dev openmpi-bin
+  python3-dev pybind11-dev python3-numpy python3-pytest jupyter-nbconvert python3-ipykernel
 )
 
 missing=()

@@ -11,7 +11,7 @@ Usage: plot-campaign.py DIR
 
 Every point is the mean over the runs that share its x value (and curve), with a 95 % confidence
 interval from Student's t. Exit status 3 when matplotlib is missing, 1 when DIR/runs.csv cannot
-be read.
+be read or a plot cannot be written.
 """
 import csv
 import math
@@ -74,9 +74,16 @@ def save(fig, folder, name):
     png = os.path.join(folder, name + ".png")
     svg = os.path.join(folder, name + ".svg")
     # No dates or versions in the files: the same runs give the same bytes.
-    fig.savefig(png, dpi=120, metadata={"Software": None})
-    fig.savefig(svg, metadata={"Date": None, "Creator": None})
-    plt.close(fig)
+    try:
+        for path, options in ((png, {"dpi": 120, "metadata": {"Software": None}}),
+                              (svg, {"metadata": {"Date": None, "Creator": None}})):
+            try:
+                fig.savefig(path, **options)
+            except OSError as error:
+                # A full disk shows at the close, where the error names no file.
+                raise OSError(error.errno, error.strerror or str(error), path) from error
+    finally:
+        plt.close(fig)
     return [png, svg]
 
 
@@ -92,6 +99,16 @@ def main():
         print(f"plot-campaign: cannot read runs.csv: {error}", file=sys.stderr)
         return 1
     matplotlib.rcParams["svg.hashsalt"] = "ordavex"
+    try:
+        written = plot(rows, folder)
+    except OSError as error:
+        print(f"plot-campaign: cannot write {error.filename}: {error.strerror}", file=sys.stderr)
+        return 1
+    print("plots: " + ", ".join(written))
+    return 0
+
+
+def plot(rows, folder):
     written = []
 
     fig, ax = plt.subplots(figsize=(6.4, 4.2))
@@ -133,9 +150,7 @@ def main():
     ax.grid(True, alpha=0.3, which="both")
     ax.legend()
     written += save(fig, folder, "errors")
-
-    print("plots: " + ", ".join(written))
-    return 0
+    return written
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite, first in the release build, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target for 60 seconds on
-# its corpus (scripts/fuzz.sh; a finding fails). Pass --quick to skip the sanitizer build and the
-# fuzzing.
+# its corpus with a time-out of 10 s per input (scripts/fuzz.sh; a finding fails), and last builds
+# and tests the source package unpacked on its own (scripts/check-source-package.sh). Pass --quick
+# to skip the sanitizer build, the fuzzing and the source package. Builds and tests run on all
+# cores, or on CMAKE_BUILD_PARALLEL_LEVEL of them when it is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ done
 
 scripts/deps.sh
 
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 presets=(release)
 [ "$quick" -eq 1 ] || presets+=(sanitize)
 for preset in "${presets[@]}"; do
@@ -27,5 +29,6 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset" -j "$jobs"
 done
 if [ "$quick" -eq 0 ]; then
-  scripts/fuzz.sh 60
+  scripts/fuzz.sh --timeout 10 60
+  scripts/check-source-package.sh
 fi

@@ -10,9 +10,14 @@ std::string VersionLine(std::string_view program) {
   std::string line(program);
   line += ' ';
   line += ProjectVersion();
-  line += " (commit ";
-  line += BuildCommit();
-  line += ')';
+  const std::string_view commit = BuildCommit();
+  if (commit.empty()) {
+    line += " (no commit)";
+  } else {
+    line += " (commit ";
+    line += commit;
+    line += ')';
+  }
   return line;
 }
 

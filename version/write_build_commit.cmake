@@ -1,29 +1,18 @@
 # Writes OUTPUT, the definition of ordavex::BuildCommit(): the commit of the checkout at
-# SOURCE_DIR (12 hex digits, "-dirty" when tracked files differ from it), or "unknown" when
-# SOURCE_DIR is not the top of a git checkout or GIT is empty. The file is left untouched when its
-# text is already right, so that nothing is rebuilt.
+# SOURCE_DIR (12 hex digits, "-dirty" when tracked files differ from it), or an empty string when
+# SOURCE_DIR is not the top of a git checkout (an unpacked source package, say) or GIT is empty.
+# The file is left untouched when its text is already right, so that nothing is rebuilt.
 #
 #   cmake -DSOURCE_DIR=dir -DGIT=/usr/bin/git -DOUTPUT=build_commit.cpp -P write_build_commit.cmake
-set(commit unknown)
-if(GIT)
-  # Asking must not take git's index lock from a command running beside the build.
-  set(ENV{GIT_OPTIONAL_LOCKS} 0)
-  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --show-toplevel
-                  OUTPUT_VARIABLE top RESULT_VARIABLE failed
+include(${CMAKE_CURRENT_LIST_DIR}/git_checkout.cmake)
+set(commit "")
+ordavex_is_git_checkout("${GIT}" ${SOURCE_DIR} checkout)
+if(checkout)
+  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} describe --always --dirty --abbrev=12 --exclude=*
+                  OUTPUT_VARIABLE described RESULT_VARIABLE failed
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  # A source tree unpacked inside some other checkout is not that checkout.
-  if(NOT failed AND top)
-    file(REAL_PATH ${top} top)
-    file(REAL_PATH ${SOURCE_DIR} source)
-    if(top STREQUAL source)
-      execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} describe --always --dirty --abbrev=12
-                              --exclude=*
-                      OUTPUT_VARIABLE described RESULT_VARIABLE failed
-                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      if(NOT failed AND described MATCHES "^[0-9a-f]+(-dirty)?$")
-        set(commit ${described})
-      endif()
-    endif()
+  if(NOT failed AND described MATCHES "^[0-9a-f]+(-dirty)?$")
+    set(commit ${described})
   endif()
 endif()
 file(CONFIGURE OUTPUT ${OUTPUT} CONTENT [[

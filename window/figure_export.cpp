@@ -5,16 +5,15 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStatusBar>
-#include <QSvgGenerator>
 #include <algorithm>
 
 #include "run/layout.h"
+#include "run/output_file.h"
 #include "window/main_window.h"
 #include "window/reference_form.h"
 
@@ -47,23 +46,13 @@ bool TForm1::ExportFigure(int panel, FigureFormat format, int scale, const QStri
   }
   const auto index = static_cast<std::size_t>(whole ? 0 : panel);
   const QSize size = whole ? kReferenceAreaSize : panels_[index]->size();
-  bool written = false;
+  std::string bytes;
   if (format == FigureFormat::kSvg) {
     if (whole) {
-      QFile file(fileName);
-      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&file);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(QStringLiteral("Ordavex figure"));
-        QPainter painter(&generator);
-        PaintReferenceArea(painter, true);
-        painter.end();
-        written = file.error() == QFileDevice::NoError && file.flush();
-      }
+      bytes = SvgDocument(size.width(), size.height(),
+                          [this](QPainter& painter) { PaintReferenceArea(painter, true); });
     } else {
-      written = WriteSvg(controller_->ShownOps(index), size.width(), size.height(), fileName);
+      bytes = SvgOfOps(controller_->ShownOps(index), size.width(), size.height());
     }
   } else {
     scale = std::max(scale, 1);
@@ -81,10 +70,12 @@ bool TForm1::ExportFigure(int panel, FigureFormat format, int scale, const QStri
         PaintOps(painter, controller_->ShownOps(index));
       }
     }
-    written = image.save(fileName, "PNG");
+    bytes = EncodedImage(image, "PNG");
   }
-  if (!written) {
-    ShowError(QStringLiteral("Could not write the figure %1").arg(fileName));
+  const std::string error = WriteWholeFile(fileName.toStdString(), bytes);
+  if (!error.empty()) {
+    ShowError(QStringLiteral("Could not write the figure %1: %2")
+                  .arg(fileName, QString::fromStdString(error)));
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Figure written to %1").arg(fileName), 5000);

@@ -192,6 +192,7 @@ bool TForm1::StartRun(RunRequest request) {
   OptionsChanged();
   request.settingsFile = settingsFile_;
   request.arithmetic = arithmetic_;
+  request.windowNoise = windowNoise_;
   FollowRun();
   try {
     controller_->Start(request);
@@ -379,12 +380,16 @@ void TForm1::UpdateStatus() {
           .arg(QDir::currentPath(), n));
 }
 
-void TForm1::OnRunEnded(const QStringList& unsavedFiles, const QString& error) {
+void TForm1::OnRunEnded(const QStringList& outputErrors, const QString& error) {
   UpdateStatus();
   UpdateActions();
-  if (!unsavedFiles.empty()) {
-    ShowError(QStringLiteral("Could not write the bitmap file(s) ") +
-              unsavedFiles.join(QStringLiteral(", ")));
+  if (!outputErrors.empty()) {
+    // "could not write the log ...": a sentence each.
+    QStringList lines;
+    for (const QString& message : outputErrors) {
+      lines << message.left(1).toUpper() + message.mid(1);
+    }
+    ShowError(lines.join(QStringLiteral("\n")));
   }
   if (!error.isEmpty()) {
     ShowError(error);

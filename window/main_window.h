@@ -87,6 +87,10 @@ class TForm1 : public QMainWindow {
   // shown in the status bar.
   void SetArithmetic(Arithmetic arithmetic);
   Arithmetic CurrentArithmetic() const { return arithmetic_; }
+  // Whether the following replays' window carries the process noise (Run > Window noise),
+  // remembered between sessions; the status bar says so when it does.
+  void SetWindowNoise(bool on);
+  bool CurrentWindowNoise() const { return windowNoise_; }
   // The status bar's fields: the step, the time, bk, the true position, the run's state.
   QString StatusText() const;
   // The scrollable area that holds the reference form.
@@ -226,7 +230,7 @@ class TForm1 : public QMainWindow {
   void Present();
   void ShowDue();
   void UpdateStatus();
-  void OnRunEnded(const QStringList& unsavedFiles, const QString& error);
+  void OnRunEnded(const QStringList& outputErrors, const QString& error);
 
   std::array<PanelView*, kFrameCount> panels_{};
   std::unique_ptr<RunController> controller_;
@@ -247,6 +251,9 @@ class TForm1 : public QMainWindow {
   QActionGroup* arithmeticGroup_ = nullptr;
   QLabel* arithmeticLabel_ = nullptr;
   Arithmetic arithmetic_ = Arithmetic::kReference;
+  QAction* windowNoiseAction_ = nullptr;
+  QLabel* windowNoiseLabel_ = nullptr;
+  bool windowNoise_ = false;
   QLabel* stepLabel_ = nullptr;
   QLabel* stateLabel_ = nullptr;
   QLabel* outputLabel_ = nullptr;

@@ -68,6 +68,16 @@ ScenarioDialog::ScenarioDialog(QWidget* parent) : QDialog(parent) {
   noise->setValue(defaults.noiseFraction);
   noise->setToolTip(QStringLiteral("Measurement noise as a share of the error bounds"));
   form->addRow(QStringLiteral("Noise"), noise);
+  noiseModel = new QComboBox(this);
+  for (std::string_view model : kNoiseModels) {
+    noiseModel->addItem(QString::fromUtf8(model.data(), static_cast<qsizetype>(model.size())));
+  }
+  noiseModel->setCurrentText(QString::fromStdString(defaults.noiseModel));
+  noiseModel->setToolTip(
+      QStringLiteral("uniform: errors drawn within the noise; drift: the truth drifts 0.99 of the "
+                     "process noise off the motion model and the errors sit at the noise's "
+                     "edges, each the same way for 100 steps"));
+  form->addRow(QStringLiteral("Noise model"), noiseModel);
   file = new QLineEdit(QDir::current().filePath(QStringLiteral("generated.txt")), this);
   auto* browse = new QPushButton(QStringLiteral("Browse\u2026"), this);
   connect(browse, &QPushButton::clicked, this, [this] {
@@ -118,6 +128,7 @@ bool ScenarioDialog::Options(GeneratorOptions& options) {
     return false;
   }
   options.noiseFraction = noise->value();
+  options.noiseModel = noiseModel->currentText().toStdString();
   options.output = file->text().toStdString();
   if (const auto problem = ValidateOptions(options)) {
     problem_->setText(QString::fromStdString(*problem));

@@ -32,6 +32,7 @@ class ScenarioDialog : public QDialog {
   QSpinBox* burstLength = nullptr;
   QLineEdit* seed = nullptr;
   QDoubleSpinBox* noise = nullptr;
+  QComboBox* noiseModel = nullptr;
   QLineEdit* file = nullptr;
   QCheckBox* replace = nullptr;
 

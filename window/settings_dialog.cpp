@@ -1,5 +1,6 @@
 #include "window/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -68,7 +69,8 @@ int MessageLine(const std::string& message, const std::string& fileName) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(const QString& fileName, Arithmetic arithmetic, QWidget* parent)
+SettingsDialog::SettingsDialog(const QString& fileName, Arithmetic arithmetic, bool windowNoise,
+                               QWidget* parent)
     : QDialog(parent), fileName_(fileName) {
   setObjectName(QStringLiteral("settingsDialog"));
   setWindowTitle(QStringLiteral("Settings: %1").arg(QFileInfo(fileName).fileName()));
@@ -102,6 +104,14 @@ SettingsDialog::SettingsDialog(const QString& fileName, Arithmetic arithmetic, Q
       QStringLiteral("Rigorous: rounded outwards, an enclosure in floating point"));
   arithmetic_->setCurrentIndex(arithmetic == Arithmetic::kRigorous ? 1 : 0);
   windowForm->addRow(QStringLiteral("Arithmetic"), arithmetic_);
+  windowNoise_ = new QCheckBox(
+      QStringLiteral("Carry the process noise (0.02 dt per step) through the window"), window);
+  windowNoise_->setObjectName(QStringLiteral("windowNoise"));
+  windowNoise_->setToolTip(
+      QStringLiteral("Off: the reference results. On: the estimate keeps every truth whose "
+                     "motion strays from the model by no more than the prediction's noise"));
+  windowNoise_->setChecked(windowNoise);
+  windowForm->addRow(QStringLiteral("Window noise"), windowNoise_);
   layout->addWidget(window);
   problem_ = new QLabel(this);
   problem_->setObjectName(QStringLiteral("problem"));
@@ -119,6 +129,10 @@ SettingsDialog::SettingsDialog(const QString& fileName, Arithmetic arithmetic, Q
 
 Arithmetic SettingsDialog::ChosenArithmetic() const {
   return arithmetic_->currentIndex() == 1 ? Arithmetic::kRigorous : Arithmetic::kReference;
+}
+
+bool SettingsDialog::ChosenWindowNoise() const {
+  return windowNoise_->isChecked();
 }
 
 QString SettingsDialog::Problem() const {

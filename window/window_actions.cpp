@@ -25,6 +25,7 @@ namespace ordavex {
 namespace {
 
 const char* const kArithmeticKey = "arithmetic";
+const char* const kWindowNoiseKey = "windowNoise";
 
 QString SpeedName(int stepsPerSecond) {
   if (stepsPerSecond == kFullSpeed) {
@@ -158,6 +159,13 @@ void TForm1::BuildActions() {
     arithmeticGroup_->addAction(action);
     connect(action, &QAction::triggered, this, [this, a] { SetArithmetic(a); });
   }
+  // Remembered like the arithmetic.
+  windowNoiseAction_ = runMenu->addAction(QStringLiteral("Window &noise"));
+  windowNoiseAction_->setObjectName(QStringLiteral("windowNoiseAction"));
+  windowNoiseAction_->setCheckable(true);
+  windowNoiseAction_->setToolTip(
+      QStringLiteral("Carry the process noise (0.02 dt per step) through the window"));
+  connect(windowNoiseAction_, &QAction::triggered, this, [this](bool on) { SetWindowNoise(on); });
 
   QMenu* speedMenu = runMenu->addMenu(QStringLiteral("Sp&eed"));
   speedMenu->addAction(fasterAction);
@@ -222,6 +230,10 @@ void TForm1::BuildActions() {
                         QStringLiteral("rigorous")
                     ? Arithmetic::kRigorous
                     : Arithmetic::kReference);
+  windowNoiseLabel_ = new QLabel(this);
+  windowNoiseLabel_->setObjectName(QStringLiteral("windowNoiseLabel"));
+  statusBar()->addPermanentWidget(windowNoiseLabel_);
+  SetWindowNoise(store_->value(QString::fromLatin1(kWindowNoiseKey), false).toBool());
   UpdateRecentMenu();
 }
 
@@ -235,6 +247,15 @@ void TForm1::SetArithmetic(Arithmetic arithmetic) {
   }
   arithmeticLabel_->setText(rigorous ? QStringLiteral("Rigorous arithmetic")
                                      : QStringLiteral("Reference arithmetic"));
+}
+
+void TForm1::SetWindowNoise(bool on) {
+  windowNoise_ = on;
+  store_->setValue(QString::fromLatin1(kWindowNoiseKey), on);
+  windowNoiseAction_->setChecked(on);
+  // Said only when on: the reference results need no mark.
+  windowNoiseLabel_->setText(on ? QStringLiteral("Window noise") : QString());
+  windowNoiseLabel_->setVisible(on);
 }
 
 void TForm1::SetSpeed(int stepsPerSecond) {

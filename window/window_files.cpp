@@ -72,10 +72,12 @@ ScenarioDialog* TForm1::NewScenario() {
 }
 
 SettingsDialog* TForm1::EditSettings() {
-  auto* dialog = new SettingsDialog(QString::fromStdString(settingsFile_), arithmetic_, this);
+  auto* dialog =
+      new SettingsDialog(QString::fromStdString(settingsFile_), arithmetic_, windowNoise_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     SetArithmetic(dialog->ChosenArithmetic());
+    SetWindowNoise(dialog->ChosenWindowNoise());
     statusBar()->showMessage(QStringLiteral("Saved %1; the next replay reads it")
                                  .arg(QString::fromStdString(settingsFile_)),
                              5000);

@@ -2,8 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -141,14 +143,43 @@ TEST_F(CampaignCommand, KilledCampaignResumesWithTheSameRuns) {
   EXPECT_EQ(Lines(dir_.Path() / "c/timings.csv"), 13u);
 }
 
-TEST_F(CampaignCommand, InterruptedCampaignKeepsItsRunsAndSaysHowToGoOn) {
-  const ProgramResult interrupted = RunProgram(
-      dir_, "{ " + kCli + " " + kCampaign + " --out c --jobs 1 & pid=$!; " +
-                "while [ \"$(cat c/journal.csv 2>/dev/null | wc -l)\" -lt 3 ]; do sleep 0.02; "
-                "done; kill -INT $pid; wait $pid; }");
-  EXPECT_EQ(interrupted.exitCode, 130) << interrupted.err;
-  EXPECT_THAT(interrupted.err, HasSubstr("campaign: interrupted after"));
-  EXPECT_THAT(interrupted.err, HasSubstr("the same command does the missing runs"));
+// The words of a command line without quotes, as a program's arguments.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  int exitCode;
+};
+
+void PrintTo(const SignalCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CampaignInterrupt : public CampaignCommand,
+                          public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(CampaignInterrupt, KeepsTheFinishedRunsAndSaysHowToGoOn) {
+  std::vector<std::string> arguments = Words(kCli + " " + kCampaign + " --out c --jobs 1");
+  testing::StartedProgram campaign(arguments);
+  ASSERT_TRUE(campaign.Started());
+  ASSERT_TRUE(campaign.WaitFor([&] { return Lines(dir_.Path() / "c/journal.csv") >= 3; },
+                               std::chrono::seconds(60)))
+      << "the campaign ended before the signal";
+  const std::optional<int> code = campaign.SignalAfter(std::chrono::milliseconds(0),
+                                                       GetParam().signal, std::chrono::seconds(60));
+  const std::string err = testing::StartedProgram::Output();
+  ASSERT_TRUE(code.has_value()) << err;
+  EXPECT_EQ(*code, GetParam().exitCode) << err;
+  EXPECT_THAT(err, HasSubstr("campaign: interrupted after"));
+  EXPECT_THAT(err, HasSubstr("the same command does the missing runs"));
   // runs.csv holds the finished runs, in run order.
   const std::string partial = Read("c/runs.csv");
   const std::string& full = Reference("runs.csv");
@@ -158,6 +189,39 @@ TEST_F(CampaignCommand, InterruptedCampaignKeepsItsRunsAndSaysHowToGoOn) {
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
   EXPECT_EQ(Read("c/runs.csv"), full);
   EXPECT_EQ(Read("c/summary.csv"), Reference("summary.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CampaignInterrupt,
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT, 130},
+                                           SignalCase{"SIGTERM", SIGTERM, 143}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A run under way stops too: one whose budget of a billion bisections would grow its paving for
+// hours (and its memory by megabytes a second) ends at the signal, and the campaign with it.
+TEST_F(CampaignCommand, SigtermStopsARunUnderWay) {
+  testing::StartedProgram campaign(Words(kCli +
+                                         " campaign --steps 100 --seeds 1-2 --bisection-limit "
+                                         "1000000000 --jobs 1 --no-plots --out c"));
+  ASSERT_TRUE(campaign.Started());
+  // Far less than the run would take; the test does not time the program more closely.
+  const std::optional<int> code =
+      campaign.SignalAfter(std::chrono::seconds(1), SIGTERM, std::chrono::seconds(30));
+  const std::string err = testing::StartedProgram::Output();
+  ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
+  EXPECT_EQ(*code, 143) << err;
+  EXPECT_THAT(err, HasSubstr("campaign: interrupted after 0 of 2 runs"));
+  EXPECT_EQ(Lines(dir_.Path() / "c/journal.csv"), 1u);
+}
+
+// A campaign started with SIGINT ignored (a background job of a script) keeps it ignored, as the
+// runner does: Ctrl-C in the terminal is not meant for it.
+TEST_F(CampaignCommand, InheritedIgnoredSigintStaysIgnored) {
+  const ProgramResult result = RunProgram(
+      dir_, "{ sh -c \"trap '' INT; exec " + kCli + " " + kCampaign + " --out c --jobs 1\" & " +
+                "pid=$!; while [ \"$(cat c/journal.csv 2>/dev/null | wc -l)\" -lt 3 ]; do "
+                "sleep 0.02; done; kill -INT $pid; wait $pid; }");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Read("c/runs.csv"), Reference("runs.csv"));
 }
 
 TEST_F(CampaignCommand, ConfigFileMakesTheSameCampaignAgain) {
@@ -207,6 +271,39 @@ TEST_F(CampaignCommand, ArithmeticIsPartOfTheCampaign) {
                                    "--arithmetic reference"));
 }
 
+// Drifting scenarios at 0.99 of the process noise, with measurements at 0.99 of their bounds:
+// with the window carrying the noise in the rigorous arithmetic, no run loses the truth before
+// its first window with more than q flagged outliers; without, the same scenarios do.
+TEST_F(CampaignCommand, RigorousWindowNoiseKeepsEveryDriftingTruth) {
+  const std::string drift =
+      "campaign --shape loop,eight,zigzag --steps 250 --m 10,20 --q 3,8 --seeds 1-3 --noise 0.99 "
+      "--noise-model drift --arithmetic rigorous --no-plots";
+  const ProgramResult kept = Campaign(drift + " --window-noise --out kept");
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  const std::string ini = Read("kept/campaign.ini");
+  EXPECT_THAT(ini, HasSubstr("\nnoise-model=drift\nwindow-noise=true\n"));
+  const auto rows = Rows(Read("kept/runs.csv"));
+  ASSERT_EQ(rows.size(), 36u);
+  int guaranteed = 0;
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.at("guarantee_contained"), row.at("guarantee_steps"))
+        << row.at("shape") << " m " << row.at("m") << " q " << row.at("q") << " seed "
+        << row.at("seed");
+    guaranteed += std::stoi(row.at("guarantee_steps"));
+  }
+  EXPECT_GT(guaranteed, 36 * 100);
+  // The same campaign from its file, without the window's noise.
+  const ProgramResult lost =
+      Campaign("campaign --config kept/campaign.ini --no-window-noise --out lost --no-plots");
+  ASSERT_EQ(lost.exitCode, 0) << lost.err;
+  EXPECT_THAT(Read("lost/campaign.ini"), HasSubstr("\nwindow-noise=false\n"));
+  int losing = 0;
+  for (const auto& row : Rows(Read("lost/runs.csv"))) {
+    losing += row.at("guarantee_contained") != row.at("guarantee_steps") ? 1 : 0;
+  }
+  EXPECT_GT(losing, 0);
+}
+
 struct BadCampaign {
   const char* name;
   const char* arguments;
@@ -240,8 +337,95 @@ INSTANTIATE_TEST_SUITE_P(
         BadCampaign{"NothingRuns", "--m 4 --q 4,5", 2, "no combination of the options can run"},
         BadCampaign{"UnknownConfigKey", "--config unknown.ini", 2, "campaign.window"},
         BadCampaign{"MissingConfig", "--config none.ini", 2, "none.ini"},
-        BadCampaign{"NegativeJobs", "--jobs -2", 2, "--jobs"}),
+        BadCampaign{"NegativeJobs", "--jobs -2", 2, "--jobs"},
+        BadCampaign{"EmptySeed", "--seeds 1,,2", 2, "--seeds: empty value in \"1,,2\""},
+        BadCampaign{"EmptyRate", "--outlier-rate 0.1,,0.2", 2, "--outlier-rate: empty value"},
+        BadCampaign{"SettingsFolder", "--settings .", 1, ".: a directory, not a settings file"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A folder whose files cannot be used or written: exit 1 and what is wrong with which file. A link
+// to /dev/full stands for a full file system.
+struct DamagedFolder {
+  const char* name;
+  // The file made in the folder before the campaign starts, and its text ("/dev/full": a link
+  // to it; "folder": a folder).
+  const char* file;
+  const char* text;
+  const char* message;
+};
+
+void PrintTo(const DamagedFolder& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CampaignFolderFault : public CampaignCommand,
+                            public ::testing::WithParamInterface<DamagedFolder> {};
+
+TEST_P(CampaignFolderFault, FailsNamingTheFileAndWhatIsWrong) {
+  const DamagedFolder& c = GetParam();
+  const fs::path path = dir_.Path() / "c" / c.file;
+  fs::create_directories(path.parent_path());
+  if (std::string(c.text) == "/dev/full") {
+    fs::create_symlink("/dev/full", path);
+  } else if (std::string(c.text) == "folder") {
+    fs::create_directory(path);
+  } else {
+    dir_.Write(std::string("c/") + c.file, c.text);
+  }
+  const ProgramResult result = Campaign("campaign --steps 30 --seeds 1-2 --out c --no-plots");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr(c.message));
+  // A temporary that could not be written is not left behind.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.Path() / "c/runs.csv.tmp")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.Path() / "c/summary.csv.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CampaignFolderFault,
+    ::testing::Values(
+        DamagedFolder{"IniIsAFolder", "campaign.ini", "folder",
+                      "\"c/campaign.ini\" is a folder, not the campaign's config file"},
+        DamagedFolder{"EmptyIni", "campaign.ini", "", "\"c/campaign.ini\" is empty"},
+        DamagedFolder{"IniCutInALine", "campaign.ini",
+                      "; Ordavex campaign, made by ordavex-cli\n[campaign]\nshape=loop\nste",
+                      "\"c/campaign.ini\" is cut short: its last line has no line end"},
+        DamagedFolder{"IniCutAfterALine", "campaign.ini",
+                      "; Ordavex campaign, made by ordavex-cli\n[campaign]\nshape=loop\n",
+                      "\"c/campaign.ini\" has no line for --arithmetic: it is cut short"},
+        DamagedFolder{"JournalIsADevice", "journal.csv", "/dev/full",
+                      "\"c/journal.csv\" is not a regular file"},
+        DamagedFolder{"RunsOnAFullDisk", "runs.csv.tmp", "/dev/full",
+                      "cannot write \"c/runs.csv.tmp\": No space left on device"},
+        DamagedFolder{"SummaryOnAFullDisk", "summary.csv.tmp", "/dev/full",
+                      "cannot write \"c/summary.csv.tmp\": No space left on device"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A timings row cut short by a crash is dropped, as the journal's is, so that the next row starts a
+// line of its own.
+TEST_F(CampaignCommand, TimingsCutShortAreMendedOnResume) {
+  const std::string command = "campaign --steps 30 --seeds 1-3 --out c --no-plots --jobs 1";
+  ASSERT_EQ(Campaign(command).exitCode, 0);
+  // As a crash leaves them: the last run's lines cut in the middle.
+  for (const char* file : {"c/journal.csv", "c/timings.csv"}) {
+    std::string text = Read(file);
+    text.resize(text.rfind('\n', text.size() - 2) + 3);
+    dir_.Write(file, text);
+  }
+  const ProgramResult resumed = Campaign(command);
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_THAT(resumed.out, HasSubstr("2 already done"));
+  std::istringstream timings(Read("c/timings.csv"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(timings, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "run,seconds,rank");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 2) << lines[i];
+  }
+  EXPECT_EQ(lines[3].substr(0, 2), "2,");
+}
 
 TEST_F(CampaignCommand, RefusedCombinationIsReportedOnceAndTheOthersRun) {
   const ProgramResult result = Campaign(
@@ -265,6 +449,15 @@ TEST_F(CampaignCommand, PlotsArePngAndSvgBesideTheRuns) {
     EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << name;
     EXPECT_THAT(svg, HasSubstr("<svg")) << name;
   }
+}
+
+TEST_F(CampaignCommand, PlotThatCannotBeWrittenFailsTheCampaign) {
+  fs::create_directory(dir_.Path() / "c");
+  fs::create_symlink("/dev/full", dir_.Path() / "c/width.png");
+  const ProgramResult result = Campaign("campaign --steps 40 --m 10,20 --seeds 1-2 --out c");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("cannot write c/width.png: No space left on device"));
+  EXPECT_THAT(result.err, HasSubstr("campaign: the plotting script failed"));
 }
 
 }  // namespace

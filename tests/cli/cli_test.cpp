@@ -164,6 +164,36 @@ TEST_F(CliTest, ArithmeticReferenceIsTheDefaultAndRigorousSaysSo) {
   EXPECT_NE(outward, reference);
 }
 
+TEST_F(CliTest, WindowNoiseIsOffByDefaultAndSaysSoInTheSummaryTheTraceAndTheStats) {
+  // A prior narrow around the track, which the bearings narrow further.
+  dir.Write("observer.txt", SettingsText(3, 1, 2, {-1, 5, -1, 1, -0.5, 0.5, 0.5, 3}));
+  ASSERT_EQ(Cli(dir, "run 1 --no-draw --trace plain.csv --stats plain.json").exitCode, 0);
+  const Result run = Cli(dir,
+                         "run 1 --no-draw --window-noise --trace noisy.csv --stats "
+                         "noisy.json --arithmetic rigorous");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("rigorous arithmetic, window noise)"));
+  const auto plainStats = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "plain.json"));
+  const auto noisyStats = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "noisy.json"));
+  EXPECT_EQ(plainStats["arithmetic"], "reference");
+  EXPECT_EQ(plainStats["window_noise"], false);
+  EXPECT_EQ(noisyStats["arithmetic"], "rigorous");
+  EXPECT_EQ(noisyStats["window_noise"], true);
+  // The noise widens the window's boxes, so the estimate too.
+  EXPECT_GT(noisyStats["mean_width"]["x"].get<double>(),
+            plainStats["mean_width"]["x"].get<double>());
+  const std::vector<std::string> plain = Lines(ScratchDir::Read(dir.Path() / "plain.csv"));
+  const std::vector<std::string> noisy = Lines(ScratchDir::Read(dir.Path() / "noisy.csv"));
+  ASSERT_EQ(noisy.size(), plain.size());
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain[0].rfind(",contains"), plain[0].size() - 9);
+  EXPECT_EQ(noisy[0], plain[0] + ",window_noise");
+  for (std::size_t i = 1; i < noisy.size(); ++i) {
+    ASSERT_EQ(Cells(noisy[i]).size(), Cells(plain[i]).size() + 1) << noisy[i];
+    EXPECT_EQ(Cells(noisy[i]).back(), "1") << noisy[i];
+  }
+}
+
 TEST_F(CliTest, SaveImagesWithoutContinuousSavesOnlyShownSteps) {
   dir.Write("data2.txt", StraightLineScenario(104));
   ASSERT_EQ(Cli(dir, "run 2 --no-continuous --save-images --threads 2").exitCode, 0);
@@ -474,6 +504,73 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot write the statistics file"}),
     [](const auto& row) { return row.param.name; });
 
+// An output that cannot be written, at its opening, while it is written or at its close, fails the
+// run with exit 1 and a message naming the file and the system's reason. A link to /dev/full
+// stands for a full file system (a read-only folder does not stop root, who runs the tests here).
+struct OutputCase {
+  std::string name;
+  std::string args;
+  std::string message;
+};
+
+inline void PrintTo(const OutputCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliOutputFailure : public CliTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(CliOutputFailure, ExitsWithOneNamingTheFileAndTheReason) {
+  namespace fs = std::filesystem;
+  dir.Write("file", "a regular file\n");
+  for (const char* link : {"full/info.txt", "bitmaps/scenario1all.bmp", "pngs/scenario1all.png",
+                           "svgs/scenario1all.svg"}) {
+    fs::create_directories(dir.Path() / fs::path(link).parent_path());
+    fs::create_symlink("/dev/full", dir.Path() / link);
+  }
+  const Result r = Cli(dir, GetParam().args);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(GetParam().message));
+}
+
+std::string PathLongerThanPathMax() {
+  std::string path = "deep";
+  while (path.size() <= 4096) {
+    path += "/" + std::string(200, 'd');
+  }
+  return path + "/t.csv";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOutputFailure,
+    ::testing::Values(
+        OutputCase{"LogOnAFullDisk", "run 1 --no-draw --out full",
+                   "could not write the log \"full/info.txt\": No space left on device"},
+        OutputCase{"LogInAFolderNobodyWrites", "run 1 --no-draw --out /sys",
+                   "cannot write the log \"/sys/info.txt\": Permission denied"},
+        OutputCase{"BitmapOnAFullDisk", "run 1 --out bitmaps",
+                   "could not write the bitmap \"bitmaps/scenario1all.bmp\": No space left on "
+                   "device"},
+        OutputCase{"PngOnAFullDisk", "run 1 --out pngs --image-format png",
+                   "could not write the bitmap \"pngs/scenario1all.png\": No space left on "
+                   "device"},
+        OutputCase{"SvgOnAFullDisk", "run 1 --out svgs --image-format svg",
+                   "could not write the bitmap \"svgs/scenario1all.svg\": No space left on "
+                   "device"},
+        OutputCase{"TraceOnAFullDisk", "run 1 --no-draw --trace /dev/full",
+                   "could not write the trace file \"/dev/full\": No space left on device"},
+        OutputCase{"DetailOnAFullDisk", "run 1 --no-draw --detail /dev/full",
+                   "could not write the detail file \"/dev/full\": No space left on device"},
+        OutputCase{"StatsOnAFullDisk", "run 1 --no-draw --stats /dev/full",
+                   "could not write the statistics file \"/dev/full\": No space left on device"},
+        OutputCase{"TraceThroughARegularFile", "run 1 --no-draw --trace file/t.csv",
+                   "cannot write the trace file \"file/t.csv\": Not a directory"},
+        OutputCase{"StatsInAFolderNobodyWrites", "run 1 --no-draw --stats /sys/s.json",
+                   "cannot write the statistics file \"/sys/s.json\": Permission denied"},
+        OutputCase{"TracePathLongerThanPathMax",
+                   "run 1 --no-draw --trace " + PathLongerThanPathMax(),
+                   "t.csv\": File name too long"}),
+    [](const auto& row) { return row.param.name; });
+
 // Settings the loader accepts, however large or unusual, never crash the runner; values beyond
 // the double range are refused with their sign.
 struct SettingsCase {
@@ -554,35 +651,18 @@ TEST_P(CliInterrupt, KeepsEveryFinishedStepInTheLogAndTheTrace) {
   fs::copy_file(source / "data/observer.txt", dir.Path() / "observer.txt");
   const fs::path trace = dir.Path() / "trace.csv";
 
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execl(ORDAVEX_CLI, ORDAVEX_CLI, "run", "1", "--trace", "trace.csv", "--threads", "1",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  testing::StartedProgram run({ORDAVEX_CLI, "run", "1", "--trace", "trace.csv", "--threads", "1"});
+  ASSERT_TRUE(run.Started());
   // Under way once the trace's first buffer (some fifty of the 752 steps) reaches the file.
-  int status = 0;
-  bool exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::error_code ec;
-  while (!(fs::exists(trace, ec) && fs::file_size(trace, ec) > 0) &&
-         std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(exited) << "the run ended before the signal";
-  ::kill(pid, GetParam().signal);
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  const std::string out = ScratchDir::Read(dir.Path() / "out.txt");
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), GetParam().exitCode) << out;
+  ASSERT_TRUE(run.WaitFor([&] { return fs::exists(trace, ec) && fs::file_size(trace, ec) > 0; },
+                          std::chrono::seconds(120)))
+      << "the run ended before the signal";
+  run.Signal(GetParam().signal);
+  const std::optional<int> code = run.Wait(std::chrono::seconds(120));
+  const std::string out = testing::StartedProgram::Output();
+  ASSERT_TRUE(code.has_value()) << out;
+  EXPECT_EQ(*code, GetParam().exitCode) << out;
 
   const std::string said = "interrupted by " + GetParam().name + " at step ";
   const std::size_t at = out.find(said);
@@ -615,6 +695,51 @@ TEST_P(CliInterrupt, KeepsEveryFinishedStepInTheLogAndTheTrace) {
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt,
                          ::testing::Values(SignalCase{"SIGINT", SIGINT, 130},
                                            SignalCase{"SIGTERM", SIGTERM, 143}),
+                         [](const auto& row) { return row.param.name; });
+
+// A signal during a step that would take minutes (a standing vehicle, a heading prior of ±1e8 and
+// a budget of 2000 bisections: some 40 million contractions at step 3) abandons the step: the
+// run ends at once with the log and the trace of the two steps before it.
+struct LongStepCase {
+  std::string name;
+  int signal;
+  const char* threads;
+  int exitCode;
+};
+
+inline void PrintTo(const LongStepCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliSignalInALongStep : public ::testing::TestWithParam<LongStepCase> {};
+
+TEST_P(CliSignalInALongStep, EndsTheRunWithTheFinishedSteps) {
+  ScratchDir dir;
+  dir.Write("observer.txt", testing::StandingStillSettings(1e8, 2000));
+  dir.Write("data1.txt", testing::StandingStillScenario(8));
+  const LongStepCase& c = GetParam();
+  testing::StartedProgram run(
+      {ORDAVEX_CLI, "run", "1", "--no-draw", "--trace", "trace.csv", "--threads", c.threads});
+  ASSERT_TRUE(run.Started());
+  // Far less than the step would take; the test does not time the program more closely.
+  const std::optional<int> code =
+      run.SignalAfter(std::chrono::seconds(1), c.signal, std::chrono::seconds(30));
+  const std::string out = testing::StartedProgram::Output();
+  ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
+  EXPECT_EQ(*code, c.exitCode) << out;
+  EXPECT_THAT(out,
+              HasSubstr("interrupted by " + std::string(c.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                        " at step 2 of 5"));
+  EXPECT_EQ(ScratchDir::Read(dir.Path() / "info.txt"),
+            "D\xE9"
+            "but\nk = 1\nk = 2\nk = 2\nt = 0.2\ndt = 0.1\n");
+  EXPECT_EQ(Lines(ScratchDir::Read(dir.Path() / "trace.csv")).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalInALongStep,
+                         ::testing::Values(LongStepCase{"SigtermOneThread", SIGTERM, "1", 143},
+                                           LongStepCase{"SigintOneThread", SIGINT, "1", 130},
+                                           LongStepCase{"SigtermFourThreads", SIGTERM, "4", 143}),
                          [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(GenerateCommand, StoresEveryOption) {
   Parse(
       "generate --shape eight --steps 25 --dt 0.05 --landmark -1.5 2.25 --outlier-rate 0.3 "
       "--burst-length 4 --seed 18446744073709551615 --noise 0.5 --initial-sigma 2 -o out.txt "
-      "--note 'two words' --note second");
+      "--note 'two words' --note second --noise-model drift");
   EXPECT_TRUE(command_->parsed());
   EXPECT_EQ(options_.shape, "eight");
   EXPECT_EQ(options_.steps, 25);
@@ -47,6 +47,7 @@ TEST_F(GenerateCommand, StoresEveryOption) {
   EXPECT_EQ(options_.burstLength, 4);
   EXPECT_EQ(options_.seed, 18446744073709551615ULL);
   EXPECT_EQ(options_.noiseFraction, 0.5);
+  EXPECT_EQ(options_.noiseModel, "drift");
   EXPECT_EQ(options_.initialPositionSigma, 2.0);
   EXPECT_EQ(options_.output, "out.txt");
   EXPECT_THAT(options_.notes, ::testing::ElementsAre("two words", "second"));
@@ -70,7 +71,7 @@ TEST_F(GenerateCommand, HelpListsTheOptions) {
   const std::string help = command_->help();
   for (const char* option :
        {"--shape", "--steps", "--dt", "--landmark", "--outlier-rate", "--burst-length", "--seed",
-        "--noise", "--initial-sigma", "--note", "--reference", "--output"}) {
+        "--noise", "--noise-model", "--initial-sigma", "--note", "--reference", "--output"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }
@@ -94,16 +95,47 @@ TEST_F(GenerateCommand, CommandLineInTheCommentsRemakesTheFile) {
   EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
 }
 
-TEST_F(GenerateCommand, CommandLineOfAGatedReferenceRemakesTheFile) {
+// The choices that a file's command line spells out only when they are not the defaults.
+struct SpelledChoice {
+  const char* name;
+  void (*choose)(GeneratorOptions&);
+  const char* spelled;
+};
+
+void PrintTo(const SpelledChoice& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GenerateCommandSpells : public GenerateCommand,
+                              public ::testing::WithParamInterface<SpelledChoice> {};
+
+TEST_P(GenerateCommandSpells, TheChoiceInTheCommandLineThatRemakesTheFile) {
   GeneratorOptions original;
-  original.steps = 60;
-  original.burstLength = 3;
-  original.reference = "gated-ekf";
+  GetParam().choose(original);
   const std::string commandLine = GenerateCommandLine(original);
+  EXPECT_THAT(commandLine, HasSubstr(GetParam().spelled));
   Parse(commandLine.substr(std::string("ordavex-cli ").size()));
-  EXPECT_EQ(options_.reference, "gated-ekf");
+  EXPECT_EQ(options_.reference, original.reference);
+  EXPECT_EQ(options_.noiseModel, original.noiseModel);
   EXPECT_EQ(GenerateScenario(options_), GenerateScenario(original));
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, GenerateCommandSpells,
+                         ::testing::Values(SpelledChoice{"GatedReference",
+                                                         [](GeneratorOptions& o) {
+                                                           o.steps = 60;
+                                                           o.burstLength = 3;
+                                                           o.reference = "gated-ekf";
+                                                         },
+                                                         " --reference gated-ekf"},
+                                           SpelledChoice{"Drift",
+                                                         [](GeneratorOptions& o) {
+                                                           o.steps = 250;
+                                                           o.noiseFraction = 0.99;
+                                                           o.noiseModel = "drift";
+                                                         },
+                                                         " --noise-model drift"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(GenerateCommand, WritesTheScenarioFile) {
   testing::ScratchDir scratch;
@@ -157,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"RateAboveOne", "--outlier-rate 2", "outlier rate must lie in"},
                       BadArguments{"NoBurst", "--burst-length 0", "burst length must be at least"},
                       BadArguments{"FullNoise", "--noise 1", "noise fraction must lie in"},
+                      BadArguments{"UnknownNoiseModel", "--noise-model gauss",
+                                   "unknown noise model 'gauss' (choose uniform or drift)"},
                       BadArguments{"UnknownReference", "--reference kalman",
                                    "unknown reference filter 'kalman'"},
                       BadArguments{"QuoteInNote", "--note \"it's\"",

@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--outlier-rate 1.5: outlier rate must lie in [0, 1]"},
         BadGrid{"RateNotFinite", [](CampaignOptions& o) { o.outlierRate = {"nan"}; },
                 "--outlier-rate: \"nan\" is not a finite number"},
+        BadGrid{"NoiseOverflows", [](CampaignOptions& o) { o.noise = {"1e400"}; },
+                "--noise: \"1e400\" is not a finite number"},
+        BadGrid{"RateWithATail", [](CampaignOptions& o) { o.outlierRate = {"0.1x"}; },
+                "--outlier-rate: \"0.1x\" is not a finite number"},
         BadGrid{"NoBurst", [](CampaignOptions& o) { o.burstLength = {"0"}; },
                 "--burst-length 0: burst length must be at least 1"},
         BadGrid{"FullNoise", [](CampaignOptions& o) { o.noise = {"1"}; },
@@ -117,9 +121,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "--m: \"twenty\" is not an integer"},
         BadGrid{"UnknownArithmetic", [](CampaignOptions& o) { o.arithmetic = "exact"; },
                 "--arithmetic: \"exact\" is neither reference nor rigorous"},
+        BadGrid{"UnknownNoiseModel", [](CampaignOptions& o) { o.noiseModel = "gauss"; },
+                "--noise-model gauss: unknown noise model 'gauss' (choose uniform or drift)"},
         BadGrid{"EmptyValue", [](CampaignOptions& o) { o.bisectionLimit = {"5,"}; },
                 "--bisection-limit: empty value"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The generator's numbers read as "%lf" reads them, as generate and the settings file read them:
+// an underflow is 0, not an error.
+struct NumberCase {
+  const char* name;
+  const char* text;
+  double value;
+};
+
+void PrintTo(const NumberCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CampaignNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(CampaignNumbers, ReadAsTheCLibraryReadsThem) {
+  CampaignOptions options;
+  options.outlierRate = {GetParam().text};
+  options.noise = {GetParam().text};
+  const CampaignGrid grid = ParseGrid(options, Base());
+  EXPECT_EQ(grid.outlierRate, std::vector<double>{GetParam().value});
+  EXPECT_EQ(grid.noise, std::vector<double>{GetParam().value});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CampaignNumbers,
+                         ::testing::Values(NumberCase{"Underflow", "1e-400", 0.0},
+                                           NumberCase{"Hexadecimal", "0x1p-3", 0.125},
+                                           NumberCase{"PlusSign", "+0.25", 0.25},
+                                           NumberCase{"NoLeadingDigit", ".5", 0.5}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CampaignPlan, IsTheCrossProductWithTheSeedInnermost) {
   CampaignOptions options;
@@ -185,10 +221,28 @@ TEST(CampaignIniFile, HoldsEveryOptionAndReadsBackToTheSameIdentity) {
   EXPECT_THAT(ini, HasSubstr("made by ordavex-cli 9.9.9 (commit x)"));
   EXPECT_THAT(ini, HasSubstr("[campaign]\nshape=loop,zigzag\nsteps=1000\noutlier-rate=0.05,0.1\n"
                              "burst-length=1\nnoise=0.8\nm=20\nq=8\nbisection-limit=5\n"
-                             "seeds=1-3,9\narithmetic=reference\nsettings=\"my settings.txt\"\n"
+                             "seeds=1-3,9\narithmetic=reference\nnoise-model=uniform\n"
+                             "window-noise=false\nsettings=\"my settings.txt\"\n"
                              "out=\"results\"\n"));
   EXPECT_THAT(ini, HasSubstr("; settings values: reserved 0, prior 0 20 -9 19 -4.7 -1.6 0.5 2.5"));
   EXPECT_EQ(ReadIdentity(ini, "campaign.ini"), IdentityOf(grid, Base()));
+}
+
+// A folder made before --noise-model and --window-noise existed holds runs made without them,
+// and resumes as such.
+TEST(CampaignIniFile, WithoutTheNoiseOptionsReadsAsUniformNoiseWithoutWindowNoise) {
+  CampaignOptions options;
+  const CampaignGrid grid = ParseGrid(options, Base());
+  std::string ini = CampaignIni(grid, options, Base(), "ordavex-cli 0.1.0");
+  for (const char* line : {"noise-model=uniform\n", "window-noise=false\n"}) {
+    const std::size_t at = ini.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    ini.erase(at, std::string(line).size());
+  }
+  EXPECT_EQ(ReadIdentity(ini, "campaign.ini"), IdentityOf(grid, Base()));
+  CampaignOptions windowNoise = options;
+  windowNoise.windowNoise = true;
+  EXPECT_NE(ReadIdentity(ini, "campaign.ini"), IdentityOf(ParseGrid(windowNoise, Base()), Base()));
 }
 
 TEST(CampaignIdentity, ChangesWithWhatChangesTheRunsOnly) {
@@ -208,6 +262,12 @@ TEST(CampaignIdentity, ChangesWithWhatChangesTheRunsOnly) {
   CampaignOptions rigorous = options;
   rigorous.arithmetic = "rigorous";
   EXPECT_NE(IdentityOf(ParseGrid(rigorous, Base()), Base()), base);
+  CampaignOptions drift = options;
+  drift.noiseModel = "drift";
+  EXPECT_NE(IdentityOf(ParseGrid(drift, Base()), Base()), base);
+  CampaignOptions windowNoise = options;
+  windowNoise.windowNoise = true;
+  EXPECT_NE(IdentityOf(ParseGrid(windowNoise, Base()), Base()), base);
   ObserverSettings wider = Base();
   wider.initialBounds[1] = 21;
   EXPECT_NE(IdentityOf(ParseGrid(options, wider), wider), base);

@@ -1,6 +1,7 @@
 #include "generator/generator.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -18,6 +19,7 @@ namespace ordavex {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ParseScenarioText;
 using testing::ScenarioText;
 
@@ -472,6 +474,135 @@ TEST(GeneratorDeterminism, NoiseIsDrawnFromTheStandardEngine) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The drift model: the truth 0.99 of the process noise off the motion model at every step, the
+// same way for a block of steps, and the measurements at the edges of the noise band, leaning
+// the same way for the block.
+
+class DriftingRecords : public ::testing::TestWithParam<ShapeCase> {
+ protected:
+  void SetUp() override {
+    options_ = Options(GetParam().shape, GetParam().dt, GetParam().steps);
+    options_.noiseModel = "drift";
+    options_.noiseFraction = 0.99;
+    options_.outlierRate = 0.1;
+    parsed_ = ParseScenarioText(FormatScenario(options_, Simulated(options_)));
+  }
+
+  GeneratorOptions options_;
+  ScenarioText parsed_;
+};
+
+// The offset of record k + 1 from the Euler step of record k, per component.
+std::array<double, 4> DriftOf(const ScenarioText::Record& r, const ScenarioText::Record& next,
+                              double dt) {
+  using T = ScenarioText;
+  return {next[T::kX] - (r[T::kX] + dt * std::cos(r[T::kHeading]) * r[T::kSpeed]),
+          next[T::kY] - (r[T::kY] + dt * std::sin(r[T::kHeading]) * r[T::kSpeed]),
+          next[T::kHeading] - (r[T::kHeading] + dt * r[T::kU1]),
+          next[T::kSpeed] - (r[T::kSpeed] + dt * r[T::kU2])};
+}
+
+TEST_P(DriftingRecords, DriftBy099OfTheProcessNoiseTheSameWayForABlock) {
+  const double dt = parsed_.dt;
+  const double step = kDriftShare * kProcessNoiseHalfWidth * dt;
+  std::array<double, 4> sign{};
+  int flips = 0;
+  for (std::size_t k = 0; k + 1 < parsed_.records.size(); ++k) {
+    const std::array<double, 4> drift = DriftOf(parsed_.records[k], parsed_.records[k + 1], dt);
+    for (std::size_t i = 0; i < 4; ++i) {
+      // 0.99 of the bound up to the rounding of a step, and never beyond the bound.
+      ASSERT_NEAR(std::abs(drift[i]), step, 1e-12) << "record " << k << ", component " << i;
+      ASSERT_LT(std::abs(drift[i]), kProcessNoiseHalfWidth * dt);
+      const double s = drift[i] > 0 ? 1.0 : -1.0;
+      if (k % kDriftBlockSteps == 0) {
+        flips += k > 0 && s != sign[i] ? 1 : 0;
+        sign[i] = s;
+      }
+      ASSERT_EQ(s, sign[i]) << "record " << k << ", component " << i;
+    }
+  }
+  if (parsed_.records.size() > 4 * kDriftBlockSteps) {
+    EXPECT_GT(flips, 0);
+  }
+}
+
+TEST_P(DriftingRecords, MeasureAtTheEdgesOfTheNoiseBandLeaningTheSameWayForABlock) {
+  using T = ScenarioText;
+  std::array<double, 3> sign{};
+  for (std::size_t k = 0; k < parsed_.records.size(); ++k) {
+    const T::Record& r = parsed_.records[k];
+    std::array<double, 3> error{r[T::kMeasuredHeading] - r[T::kHeading],
+                                r[T::kMeasuredSpeed] - r[T::kSpeed], 0.0};
+    const std::array<double, 3> bound{MeasurementErrorBounds::heading,
+                                      MeasurementErrorBounds::speed,
+                                      MeasurementErrorBounds::bearing};
+    const bool outlier = r[T::kOutlier] == 1.0;
+    if (!outlier) {
+      const double trueBearing =
+          std::atan2(parsed_.yLandmark - r[T::kY], parsed_.xLandmark - r[T::kX]) - r[T::kHeading];
+      error[2] = std::remainder(r[T::kMeasuredBearing] - trueBearing, kTwoPi);
+    }
+    if (k % kDriftBlockSteps == 0) {
+      sign = {};
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+      if (j == 2 && outlier) {
+        continue;
+      }
+      ASSERT_NEAR(std::abs(error[j]), options_.noiseFraction * bound[j], 1e-12 + 1e-9 * bound[j])
+          << "record " << k << ", measurement " << j;
+      ASSERT_LT(std::abs(error[j]), bound[j]);
+      const double s = error[j] > 0 ? 1.0 : -1.0;
+      if (sign[j] == 0.0) {
+        sign[j] = s;
+      }
+      ASSERT_EQ(s, sign[j]) << "record " << k << ", measurement " << j;
+    }
+  }
+}
+
+TEST_P(DriftingRecords, StayInsideTheBoundsTheFileStates) {
+  const TrajectoryBounds shape = ShapeTrajectoryBounds(options_.shape);
+  const double allowance = DriftAllowance(options_.dt);
+  std::string comments;
+  for (const std::string& line : parsed_.comments) {
+    comments += line + "\n";
+  }
+  EXPECT_THAT(comments, HasSubstr("--noise-model drift"));
+  EXPECT_THAT(comments, HasSubstr("% noise: drift: the truth moves 0.99 times the process noise"));
+  for (const ScenarioText::Record& r : parsed_.records) {
+    ASSERT_GE(r[ScenarioText::kX], shape.xMin - allowance);
+    ASSERT_LE(r[ScenarioText::kX], shape.xMax + allowance);
+    ASSERT_GE(r[ScenarioText::kY], shape.yMin - allowance);
+    ASSERT_LE(r[ScenarioText::kY], shape.yMax + allowance);
+    ASSERT_GE(r[ScenarioText::kSpeed], shape.speedMin);
+    ASSERT_LE(r[ScenarioText::kSpeed], shape.speedMax);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DriftingRecords,
+    ::testing::Values(ShapeCase{"loop", 0.1, 3000}, ShapeCase{"loop", 0.5, 5000},
+                      ShapeCase{"eight", 0.1, 3000}, ShapeCase{"eight", 0.5, 5000},
+                      ShapeCase{"zigzag", 0.1, 3000}, ShapeCase{"zigzag", 0.5, 5000},
+                      ShapeCase{"zigzag", 0.013, 2000}),
+    ShapeCaseName);
+
+TEST(DriftModel, LeavesTheUniformFilesAsTheyWere) {
+  GeneratorOptions options = Options("loop", 0.1, 200);
+  const std::string uniform = GenerateScenario(options);
+  options.noiseModel = "uniform";
+  EXPECT_EQ(GenerateScenario(options), uniform);
+  EXPECT_THAT(uniform, Not(HasSubstr("noise-model")));
+  options.noiseModel = "drift";
+  const std::string drift = GenerateScenario(options);
+  EXPECT_NE(drift, uniform);
+  // Another seed, other signs.
+  options.seed = 2;
+  EXPECT_NE(GenerateScenario(options), drift);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The text around the records.
 
 TEST(GeneratorText, StartsWithCommentsThatSayHowItWasMade) {
@@ -695,6 +826,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](GeneratorOptions& o) { o.notes = {std::string(201, 'x')}; }),
         Bad("LineBreakInNote", "note 1: character 10 at position 4 is not allowed",
             [](GeneratorOptions& o) { o.notes = {"two\nlines"}; }),
+        Bad("UnknownNoiseModel", "unknown noise model 'normal' (choose uniform or drift)",
+            [](GeneratorOptions& o) { o.noiseModel = "normal"; }),
         Bad("UnknownReference", "unknown reference filter 'ukf' (choose ekf or gated-ekf)",
             [](GeneratorOptions& o) { o.reference = "ukf"; }),
         Bad("NonAsciiNote", "note 1: character 195 at position 1 is not allowed",

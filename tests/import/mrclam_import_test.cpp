@@ -34,7 +34,12 @@ ImportOptions FixtureOptions() {
 // reading before the first command, a sighting of robot 2, an unknown barcode, a zero range, a
 // frame of two landmarks and a landmark without a barcode.
 TEST(MrclamImport, FixtureFolderGivesItsScenario) {
-  const ImportOptions options = FixtureOptions();
+  // The fixture under a short relative name, so that the "Made by" comment below fits one line
+  // wherever the source tree lies (an unpacked source package's path breaks it in two).
+  const ScratchDir dir;
+  fs::copy(kFixture, dir.Path() / "mrclam-fixture", fs::copy_options::recursive);
+  ImportOptions options = FixtureOptions();
+  options.dir = "mrclam-fixture";
   const ImportedScenario scenario = ConvertRobot(ReadRobotFiles(options.dir, 1), options);
   EXPECT_EQ(scenario.text,
             "ordavex landmark scenario 1\n"
@@ -43,34 +48,32 @@ TEST(MrclamImport, FixtureFolderGivesItsScenario) {
             "# Leung, Barfoot and Liu, The International Journal of Robotics Research 30(8), "
             "2011. Its terms:\n"
             "# educational and research use, crediting the dataset.\n"
-            "# Made by: ordavex-cli import mrclam " +
-                kFixture +
-                " --robot 1\n"
-                "# Times are seconds after 1300000000.1, the first record of the robot's files.\n"
-                "# Landmarks: the subjects of Landmark_Groundtruth.dat. Commands: the odometry's "
-                "commanded velocities\n"
-                "# (1 record with a repeated time left out, the last kept).\n"
-                "# Measurements: 3 of 7 readings; left out: 1 sighting of other robots, 1 reading "
-                "of unknown barcodes\n"
-                "# (99), 1 before the first command, 1 with a range not positive.\n"
-                "# Truth: 5 of 6 motion-capture records (1 record with a repeated time left out, "
-                "the last kept).\n"
-                "landmark 6 0.625 -4.25\n"
-                "landmark 7 1.75 -4.5\n"
-                "landmark 8 2 3\n"
-                "truth 0.003 1.5 -3.75 2.25\n"
-                "truth 0.015 1.5002 -3.7502 2.2501\n"
-                "truth 0.031 1.5003 -3.7503 -3.1415\n"
-                "command 0.056 0.08 -0.4\n"
-                "command 0.086 0.06 0\n"
-                "measurement 0.086 6 3.25 -0.5\n"
-                "measurement 0.086 7 4.5 0.25\n"
-                "truth 0.931 1.51 -3.74 3.1415\n"
-                "command 1.386 0.06 0.005\n"
-                "command 1.396 0 -0\n"
-                "measurement 1.396 6 3 -0.4\n"
-                "truth 1.4 1.52 -3.73 3.1\n"
-                "command 1.406 0.01 0.01\n");
+            "# Made by: ordavex-cli import mrclam mrclam-fixture --robot 1\n"
+            "# Times are seconds after 1300000000.1, the first record of the robot's files.\n"
+            "# Landmarks: the subjects of Landmark_Groundtruth.dat. Commands: the odometry's "
+            "commanded velocities\n"
+            "# (1 record with a repeated time left out, the last kept).\n"
+            "# Measurements: 3 of 7 readings; left out: 1 sighting of other robots, 1 reading "
+            "of unknown barcodes\n"
+            "# (99), 1 before the first command, 1 with a range not positive.\n"
+            "# Truth: 5 of 6 motion-capture records (1 record with a repeated time left out, "
+            "the last kept).\n"
+            "landmark 6 0.625 -4.25\n"
+            "landmark 7 1.75 -4.5\n"
+            "landmark 8 2 3\n"
+            "truth 0.003 1.5 -3.75 2.25\n"
+            "truth 0.015 1.5002 -3.7502 2.2501\n"
+            "truth 0.031 1.5003 -3.7503 -3.1415\n"
+            "command 0.056 0.08 -0.4\n"
+            "command 0.086 0.06 0\n"
+            "measurement 0.086 6 3.25 -0.5\n"
+            "measurement 0.086 7 4.5 0.25\n"
+            "truth 0.931 1.51 -3.74 3.1415\n"
+            "command 1.386 0.06 0.005\n"
+            "command 1.396 0 -0\n"
+            "measurement 1.396 6 3 -0.4\n"
+            "truth 1.4 1.52 -3.73 3.1\n"
+            "command 1.406 0.01 0.01\n");
   const ImportSummary& s = scenario.summary;
   EXPECT_EQ(s.landmarks, 3U);
   EXPECT_EQ(s.odometryRecords, 6U);

@@ -4,19 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "tests/support/lines.h"
 
 namespace ordavex {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+using testing::Lines;
 
 TEST(LandmarkScenarioWriter, BreaksLongCommentsAndKeepsTheirText) {
   LandmarkScenarioWriter out;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix and checks what lands there: the two programs, their man
-# pages, the shipped scenarios and settings, the campaign's plotting script and the README. The installed runner then replays the
-# installed scenario 1 by path, from another folder, into an output folder of its own, and must
-# give the golden trace and log.
+# pages, the shipped scenarios and settings, the campaign's plotting script, the README with the
+# licence, the third-party notices, the changelog and the citation, and, when ORDAVEX_PYTHON
+# names the interpreter it is built for, the Python package. The installed runner (and the
+# installed module) then replays the installed scenario 1 by path, from another folder, into an
+# output folder of its own, and must give the golden trace and log.
 #
 #   tests/install/check-install.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -38,10 +40,13 @@ for program in ordavex ordavex-cli; do
 done
 grep -q 'settings' "$prefix/share/man/man1/ordavex-cli.1" ||
   fail "the man page of ordavex-cli lacks the run command's options"
-for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt; do
+for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt landmark-drive.txt \
+  landmark-drive-settings.txt; do
   cmp -s "$source_dir/data/$f" "$prefix/share/ordavex/$f" || fail "share/ordavex/$f differs from data/$f"
 done
-cmp -s "$source_dir/README.md" "$prefix/share/doc/ordavex/README.md" || fail "README.md is not installed"
+for f in README.md LICENSE THIRD-PARTY-NOTICES.md CHANGELOG.md CITATION.cff; do
+  cmp -s "$source_dir/$f" "$prefix/share/doc/ordavex/$f" || fail "share/doc/ordavex/$f differs from $f"
+done
 
 # The installed programs at work, away from the build and the source.
 mkdir -p "$work/elsewhere"
@@ -49,7 +54,8 @@ cd "$work/elsewhere"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/ordavex" --help >help.txt ||
   fail "the installed ordavex --help failed"
 "$prefix/bin/ordavex-cli" --version >version.txt || fail "the installed ordavex-cli --version failed"
-grep -q '^ordavex-cli .* (commit ' version.txt || fail "ordavex-cli --version printed: $(cat version.txt)"
+grep -Eq '^ordavex-cli [0-9]+\.[0-9]+\.[0-9]+ \((commit [0-9a-f]{12}(-dirty)?|no commit)\)$' version.txt ||
+  fail "ordavex-cli --version printed: $(cat version.txt)"
 if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/data1.txt" \
   --settings "$prefix/share/ordavex/observer.txt" --out "$work/out" --no-draw --trace trace.csv \
   >summary.txt 2>&1; then
@@ -59,6 +65,15 @@ if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/data1.txt" \
     fail "the installed runner's log of scenario 1 differs from the golden one"
 else
   fail "the installed ordavex-cli run failed: $(cat summary.txt)"
+fi
+# The installed landmark example, from the file to its figures.
+if "$prefix/bin/ordavex-cli" run "$prefix/share/ordavex/landmark-drive.txt" \
+  --settings "$prefix/share/ordavex/landmark-drive-settings.txt" --out "$work/drive" \
+  >drive.txt 2>&1; then
+  grep -q '(100.0%)' drive.txt || fail "the installed landmark example lost the truth: $(cat drive.txt)"
+  [ -s "$work/drive/landmark-drive-scene.png" ] || fail "the installed landmark example drew no scene"
+else
+  fail "the installed ordavex-cli run of the landmark example failed: $(cat drive.txt)"
 fi
 # A campaign of the installed runner finds the installed plotting script.
 [ -x "$prefix/share/ordavex/plot-campaign.py" ] || fail "share/ordavex/plot-campaign.py is not installed"
@@ -71,5 +86,25 @@ if "$prefix/bin/ordavex-cli" campaign --steps 30 --seeds 1-2 --settings "$prefix
 else
   fail "the installed ordavex-cli campaign failed: $(cat campaign.txt)"
 fi
+# The Python package, when the build has it: under a prefix other than /usr and /usr/local it
+# lies in lib/python3/dist-packages, which PYTHONPATH must name.
+python_note=""
+if [ -n "${ORDAVEX_PYTHON:-}" ]; then
+  package="$prefix/lib/python3/dist-packages/ordavex"
+  [ -f "$package/__init__.py" ] && [ -f "$package/__init__.pyi" ] && ls "$package"/_ordavex.*.so >/dev/null 2>&1 ||
+    fail "the Python package is not installed in $package"
+  if PYTHONPATH="$prefix/lib/python3/dist-packages" "$ORDAVEX_PYTHON" -c '
+import sys, ordavex
+assert ordavex.__file__.startswith(sys.argv[1]), ordavex.__file__
+result = ordavex.run(sys.argv[2] + "/share/ordavex/data1.txt", sys.argv[2] + "/share/ordavex/observer.txt")
+sys.stdout.write(result.trace_csv())
+' "$package" "$prefix" >python-trace.csv 2>python.txt; then
+    cmp -s "$source_dir/tests/golden/scenario1/trace.csv" python-trace.csv ||
+      fail "the installed Python module's trace of scenario 1 differs from the golden one"
+  else
+    fail "the installed Python module failed: $(cat python.txt)"
+  fi
+  python_note=", and so does the installed Python module"
+fi
 [ "$failed" -eq 0 ] || exit 1
-echo "installed into $prefix: programs, man pages, data and README in place; scenario 1 replays to the golden trace"
+echo "installed into $prefix: programs, man pages, data, README, licence and notices in place; scenario 1 replays to the golden trace$python_note"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -84,17 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     WithFarIntervals({{2, 3}, {1, 2}}, 30),
                     {2, 2}},
-        RelaxedCase{"PZeroSpansListedBoundsInsideX", {0, 10}, 0, {{1, 2}, {5, 6}}, {1, 6}},
-        RelaxedCase{"PZeroWithoutUpperBoundInsideX", {0, 10}, 0, {{5, 20}}, {}},
-        RelaxedCase{"NegativeP", {0, 10}, -3, {{1, 2}}, {1, 2}},
-        RelaxedCase{"EmptyList", {0, 10}, 0, {}, {}},
+        // Every point lies in at least 0 (or -3) of the intervals.
+        RelaxedCase{"PZeroKeepsX", {0, 10}, 0, {{1, 2}, {5, 6}}, {0, 10}},
+        RelaxedCase{"PZeroKeepsXWithAnIntervalBeyondIt", {0, 10}, 0, {{5, 20}}, {0, 10}},
+        RelaxedCase{"NegativePKeepsX", {0, 10}, -3, {{1, 2}}, {0, 10}},
+        RelaxedCase{"PZeroKeepsXForAnEmptyList", {0, 10}, 0, {}, {0, 10}},
+        RelaxedCase{"EmptyList", {0, 10}, 1, {}, {}},
         RelaxedCase{"PointListed", {0, 10}, 1, {{2, 2}}, {2, 2}},
         RelaxedCase{"EmptyListedIntervalTakesNoPart", {0, 10}, 1, {{1, 4}, {}}, {1, 4}},
-        RelaxedCase{"EmptyListedIntervalCountsWhenXHoldsMinus999",
-                    {-1000, 0},
-                    1,
-                    {{}, {1, 4}},
-                    {-999, -999}},
+        RelaxedCase{
+            "EmptyListedIntervalCoversNothingWhereItsBoundsAre", {-1000, 0}, 1, {{}, {1, 4}}, {}},
         // Intervals already open at X.inf: the result starts at X.inf.
         RelaxedCase{"CoveredFromBelowX", {0, 10}, 1, {{-5, 3}}, {0, 3}},
         RelaxedCase{"CoveredTwiceFromBelowX", {0, 10}, 2, {{-5, 3}, {-2, 8}}, {0, 3}},
@@ -108,35 +108,121 @@ INSTANTIATE_TEST_SUITE_P(
             {3, 4}}),
     CaseName<RelaxedCase>);
 
-// The sweep written out directly over std::stable_sort: the reference for random lists.
+// Listed intervals that reach beyond X, each row checked against the brute-force count and
+// against the value worked out by hand, in the interval form and in both tie modes of the box
+// form (no row has touching intervals, where the modes differ).
+interval CoveredHull(const interval& X, int p, const std::vector<interval>& list);
+
+class RelaxedIntersectionBeyondX : public ::testing::TestWithParam<RelaxedCase> {};
+
+TEST_P(RelaxedIntersectionBeyondX, KeepsTheHullOfThePointsOfXCoveredPTimes) {
+  const RelaxedCase& c = GetParam();
+  EXPECT_TRUE(SameInterval(CoveredHull(c.X, c.p, c.list), c.expected)) << "brute force";
+  interval X = c.X;
+  RelaxedIntersection(X, c.p, c.list);
+  EXPECT_TRUE(SameInterval(X, c.expected));
+  std::vector<box> boxes;
+  for (const interval& a : c.list) {
+    box B(1);
+    B[1] = a;
+    boxes.push_back(B);
+  }
+  std::vector<borne> scratch;
+  for (EqualBounds ties : {EqualBounds::kInOrder, EqualBounds::kTouchingMeet}) {
+    box XB(1);
+    XB[1] = c.X;
+    RelaxedIntersection(XB, c.p, std::span<const box>(boxes), scratch, ties);
+    EXPECT_TRUE(SameInterval(XB[1], c.expected)) << "box form";
+  }
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelaxedIntersectionBeyondX,
+    ::testing::Values(
+        RelaxedCase{"ReachesAboveX", {0, 10}, 1, {{2, 12}}, {2, 10}},
+        RelaxedCase{"ReachesBelowX", {0, 10}, 1, {{-5, 3}}, {0, 3}},
+        RelaxedCase{"HoldsXWhole", {0, 10}, 1, {{-5, 15}}, {0, 10}},
+        RelaxedCase{"TwoReachingAbove", {0, 10}, 2, {{2, 12}, {5, 20}}, {5, 10}},
+        RelaxedCase{"OneBelowOneAbove", {0, 10}, 2, {{-5, 6}, {4, 15}}, {4, 6}},
+        RelaxedCase{"FromBelowThenInside", {0, 10}, 1, {{-2, 3}, {5, 7}}, {0, 7}},
+        RelaxedCase{"BothBeyondCoveredOnce", {0, 5}, 1, {{-3, 2}, {1, 8}}, {0, 5}},
+        RelaxedCase{"CoveredTwiceAcrossAGap", {0, 10}, 2, {{-5, 20}, {1, 2}, {8, 30}}, {1, 10}},
+        RelaxedCase{"CoveredTwiceOnlyAboveX", {0, 10}, 2, {{8, 15}, {11, 14}, {-5, 2}}, {}},
+        RelaxedCase{"EntirelyAboveX", {0, 10}, 1, {{11, 12}}, {}},
+        RelaxedCase{"EntirelyBelowX", {0, 10}, 1, {{-3, -1}}, {}},
+        RelaxedCase{"MeetsXAtItsUpperBound", {0, 10}, 1, {{10, 12}}, {10, 10}},
+        RelaxedCase{"MeetsXAtItsLowerBound", {0, 10}, 1, {{-2, 0}}, {0, 0}},
+        RelaxedCase{"PointX", {3, 3}, 2, {{0, 5}, {2, 9}}, {3, 3}},
+        RelaxedCase{"UnboundedListed", {0, 10}, 1, {{-kInf, kInf}}, {0, 10}},
+        RelaxedCase{"UnboundedX", {-kInf, kInf}, 1, {{2, 3}, {-1, 0.5}}, {-1, 3}},
+        RelaxedCase{"EmptyAmongBeyond", {0, 10}, 2, {{}, {-4, 4}, {3, 14}}, {3, 4}}),
+    CaseName<RelaxedCase>);
+
+// The sweep written out directly over one std::stable_sort of all the bounds: the reference for
+// the two sorts and their merge, ties included. The covered points form segments from the lower
+// bound that brings the count to p to the upper bound that takes it below p; the result is their
+// hull cut to X.
 interval Reference(const interval& X, int p, const std::vector<interval>& list) {
+  if (p <= 0) {
+    return X;
+  }
   std::vector<borne> b;
   for (const interval& a : list) {
-    b.emplace_back(a.inf, 1);
-    b.emplace_back(a.sup, -1);
+    if (!a.isEmpty) {
+      b.emplace_back(a.inf, 1);
+      b.emplace_back(a.sup, -1);
+    }
   }
   std::stable_sort(b.begin(), b.end());
   int count = 0;
-  bool haveLo = false;
-  bool haveHi = false;
+  double start = 0;
+  bool have = false;
   double lo = 0;
   double hi = 0;
   for (const borne& e : b) {
-    count += e.side;
-    const bool inside = X.inf <= e.value && e.value <= X.sup;
-    if (e.side == 1 && count >= p && inside && !haveLo) {
-      lo = e.value;
-      haveLo = true;
+    if (e.side == 1 && ++count == p) {
+      start = e.value;
     }
-    if (e.side == -1 && count >= p - 1 && inside) {
-      hi = e.value;
-      haveHi = true;
+    if (e.side == -1 && count-- == p && e.value >= X.inf && start <= X.sup) {
+      lo = have ? lo : std::max(start, X.inf);
+      hi = std::min(e.value, X.sup);
+      have = true;
     }
   }
-  if (!haveHi) {
-    return interval();
+  return have ? interval(lo, hi) : interval();
+}
+
+// The brute-force count: the hull of the points of X that at least p of the closed listed
+// intervals hold, counted at every listed bound inside X, at the ends of X and halfway between
+// neighbours (the count only changes at a bound).
+interval CoveredHull(const interval& X, int p, const std::vector<interval>& list) {
+  std::vector<double> at{X.inf, X.sup};
+  for (const interval& a : list) {
+    for (double v : {a.inf, a.sup}) {
+      if (!a.isEmpty && X.inf <= v && v <= X.sup) {
+        at.push_back(v);
+      }
+    }
   }
-  return interval(haveLo ? lo : X.inf, hi);
+  std::sort(at.begin(), at.end());
+  const std::size_t bounds = at.size();
+  for (std::size_t i = 0; i + 1 < bounds; ++i) {
+    if (std::isfinite(at[i]) && std::isfinite(at[i + 1])) {
+      at.push_back(at[i] + (at[i + 1] - at[i]) / 2);
+    }
+  }
+  interval hull;
+  for (double v : at) {
+    const auto holding = std::count_if(list.begin(), list.end(), [v](const interval& a) {
+      return !a.isEmpty && a.inf <= v && v <= a.sup;
+    });
+    if (holding >= p) {
+      hull = hull | interval(v);
+    }
+  }
+  return hull;
 }
 
 TEST(RelaxedIntersectionOfIntervals, MatchesAStableSortSweepOnListsWithTies) {
@@ -163,28 +249,25 @@ TEST(RelaxedIntersectionOfIntervals, MatchesAStableSortSweepOnListsWithTies) {
   }
 }
 
-TEST(RelaxedIntersectionOfIntervals, EnclosesThePointsCoveredPTimesForListsInsideX) {
+// Random lists reaching across X on both sides, with bounds that never tie (the halves and the
+// quarters are apart), against the brute-force count.
+TEST(RelaxedIntersectionOfIntervals, MatchesTheBruteForceCountForListsBeyondX) {
   std::mt19937 rng(5);
-  std::uniform_int_distribution<int> bound(0, 20);
-  for (int trial = 0; trial < 2000; ++trial) {
-    const int n = 1 + static_cast<int>(rng() % 25);
+  std::uniform_int_distribution<int> bound(-10, 30);
+  for (int trial = 0; trial < 4000; ++trial) {
+    const int n = static_cast<int>(rng() % 25);
     std::vector<interval> list;
     for (int k = 0; k < n; ++k) {
+      // Lower bounds at x.25, upper ones at x.75: no lower bound equals an upper one.
       const int a = bound(rng);
       const int b = bound(rng);
-      list.emplace_back(a, b);
+      list.emplace_back(std::min(a, b) + 0.25, std::max(a, b) + 0.75);
     }
-    const int p = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+    const int p = static_cast<int>(rng() % static_cast<unsigned>(n + 2));
     interval X(0, 20);
     RelaxedIntersection(X, p, list);
-    // Sample between the integer bounds, where no tie can arise.
-    for (double v = 0.5; v < 20; v += 1) {
-      const auto covering = std::count_if(
-          list.begin(), list.end(), [v](const interval& a) { return a.inf < v && v < a.sup; });
-      if (covering >= p) {
-        ASSERT_TRUE(!X.isEmpty && X.inf < v && v < X.sup) << "trial " << trial << " at " << v;
-      }
-    }
+    ASSERT_TRUE(SameInterval(X, CoveredHull(interval(0, 20), p, list)))
+        << "trial " << trial << ", n " << n << ", p " << p;
   }
 }
 
@@ -300,7 +383,7 @@ TEST(RelaxedIntersectionOfBoxes, TouchingBoxesMeetOnlyWhenAsked) {
 // tie points included, stays in the result: the sweep is an enclosure.
 TEST(RelaxedIntersectionOfBoxes, TouchingMeetEnclosesEveryPointCoveredPTimesTiesIncluded) {
   std::mt19937 rng(11);
-  std::uniform_int_distribution<int> bound(0, 12);
+  std::uniform_int_distribution<int> bound(-3, 15);
   std::vector<borne> scratch;
   for (int trial = 0; trial < 2000; ++trial) {
     const int n = 1 + static_cast<int>(rng() % 25);
@@ -313,22 +396,25 @@ TEST(RelaxedIntersectionOfBoxes, TouchingMeetEnclosesEveryPointCoveredPTimesTies
     const int p = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
     box X = Make({{0, 12}});
     RelaxedIntersection(X, p, std::span<const box>(list), scratch, EqualBounds::kTouchingMeet);
-    for (double v = 0; v <= 12; v += 0.5) {
-      const auto covering = std::count_if(
-          list.begin(), list.end(), [v](const box& B) { return B[1].inf <= v && v <= B[1].sup; });
-      if (covering >= p) {
-        ASSERT_TRUE(!X[1].isEmpty && X[1].inf <= v && v <= X[1].sup)
-            << "trial " << trial << " at " << v;
-      }
+    std::vector<interval> components;
+    for (const box& B : list) {
+      components.push_back(B[1]);
     }
+    // Closed intervals that touch meet there: exactly the brute-force count, ties included.
+    ASSERT_TRUE(SameInterval(X[1], CoveredHull(interval(0, 12), p, components)))
+        << "trial " << trial;
   }
 }
 
-TEST(RelaxedIntersectionOfBoxes, EmptyListEmptiesEveryComponent) {
+TEST(RelaxedIntersectionOfBoxes, EmptyListEmptiesEveryComponentUnlessPIsZero) {
   box X = Make({{0, 10}, {0, 10}});
-  RelaxedIntersection(X, 0, std::vector<box>{});
+  RelaxedIntersection(X, 1, std::vector<box>{});
   EXPECT_TRUE(IsDefaultEmpty(X[1]));
   EXPECT_TRUE(IsDefaultEmpty(X[2]));
+  box Y = Make({{0, 10}, {0, 10}});
+  RelaxedIntersection(Y, 0, std::vector<box>{});
+  EXPECT_TRUE(HasBounds(Y[1], 0, 10));
+  EXPECT_TRUE(HasBounds(Y[2], 0, 10));
 }
 
 }  // namespace

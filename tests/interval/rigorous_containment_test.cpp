@@ -384,8 +384,8 @@ TEST(RigorousPolicy, PiConstantsEncloseTheExactMultiplesOfPi) {
   const struct {
     double constant;
     unsigned long halves;
-  } cases[] = {{HALF_PI, 1}, {PI, 2},           {THREE_HALF_PI, 3},
-               {TWO_PI, 4},  {FIVE_HALF_PI, 5}, {SEVEN_HALF_PI, 7}};
+  } cases[] = {{HALF_PI, 1},      {PI, 2},       {THREE_HALF_PI, 3}, {TWO_PI, 4},
+               {FIVE_HALF_PI, 5}, {THREE_PI, 6}, {SEVEN_HALF_PI, 7}, {FOUR_PI, 8}};
   for (const auto& c : cases) {
     Big exact = HalfPiExact();
     mpfr_mul_ui(exact.get(), exact.get(), c.halves, MPFR_RNDN);
@@ -498,6 +498,88 @@ TEST(RigorousArithmetic, EmptyOperandsGiveTheEmptyInterval) {
     EXPECT_EQ(r.inf, -999.0);
   }
   EXPECT_TRUE(Inflate<R>(e, 1.0).isEmpty);
+}
+
+// Products and quotients with an infinite bound, where a bound 0 meets an infinite one: the exact
+// set by hand (x y for x in a and y in b; 0 times anything real is 0), so no NaN can stand in
+// for it. The rigorous result must hold it, with ordered bounds within 2 ulps of it.
+struct UnboundedCase {
+  std::string name;
+  interval (*op)(const interval&, const interval&);
+  interval a;
+  interval b;
+  double lo;
+  double hi;
+  friend void PrintTo(const UnboundedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+interval MulR(const interval& a, const interval& b) {
+  return Mul<R>(a, b);
+}
+interval DivR(const interval& a, const interval& b) {
+  return Div<R>(a, b);
+}
+// The first operand's lower bound as the double of Scale and Times.
+interval ScaleR(const interval& a, const interval& b) {
+  return Scale<R>(a.inf, b);
+}
+interval TimesR(const interval& a, const interval& b) {
+  return Times<R>(a.inf, b.inf);
+}
+
+std::string UnboundedCaseName(const ::testing::TestParamInfo<UnboundedCase>& param) {
+  return param.param.name;
+}
+
+class RigorousUnboundedOperands : public ::testing::TestWithParam<UnboundedCase> {};
+
+TEST_P(RigorousUnboundedOperands, GiveOrderedBoundsAroundTheExactSet) {
+  const UnboundedCase& c = GetParam();
+  const interval r = c.op(c.a, c.b);
+  ASSERT_FALSE(r.isEmpty);
+  ASSERT_FALSE(std::isnan(r.inf) || std::isnan(r.sup)) << Show(r);
+  ASSERT_LE(r.inf, r.sup) << Show(r);
+  EXPECT_TRUE(Encloses(r, Image{false, Big(c.lo), Big(c.hi)}, 2)) << Show(r);
+  // An infinite exact bound stays infinite; a finite one stays finite.
+  EXPECT_EQ(std::isinf(r.inf), std::isinf(c.lo)) << Show(r);
+  EXPECT_EQ(std::isinf(r.sup), std::isinf(c.hi)) << Show(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RigorousUnboundedOperands,
+    ::testing::Values(
+        UnboundedCase{"UnboundedTimesZero", MulR, {1, kInf}, interval(0.0), 0, 0},
+        UnboundedCase{"ZeroTimesWholeLine", MulR, interval(0.0), {-kInf, kInf}, 0, 0},
+        UnboundedCase{"ZeroTimesNegativeUnbounded", MulR, interval(0.0), {-kInf, -1}, 0, 0},
+        UnboundedCase{"NonPositiveUnboundedTimesZero", MulR, {-kInf, 0}, interval(0.0), 0, 0},
+        UnboundedCase{"ZeroTimesZero", MulR, interval(0.0), interval(0.0), 0, 0},
+        UnboundedCase{"ZeroToOneTimesUnbounded", MulR, {0, 1}, {1, kInf}, 0, kInf},
+        UnboundedCase{"ZeroToOneTimesWholeLine", MulR, {0, 1}, {-kInf, kInf}, -kInf, kInf},
+        UnboundedCase{"MinusOneToZeroTimesUnbounded", MulR, {-1, 0}, {1, kInf}, -kInf, 0},
+        UnboundedCase{"NonPositiveUnboundedTimesZeroToTwo", MulR, {-kInf, 0}, {0, 2}, -kInf, 0},
+        UnboundedCase{"NonPositiveUnboundedTimesNonPositive", MulR, {-kInf, 0}, {-3, 0}, 0, kInf},
+        UnboundedCase{"NonNegativeHalfLines", MulR, {0, kInf}, {0, kInf}, 0, kInf},
+        UnboundedCase{"OppositeHalfLines", MulR, {0, kInf}, {-kInf, 0}, -kInf, 0},
+        UnboundedCase{"StraddlingTimesHalfLine", MulR, {-1, 2}, {0, kInf}, -kInf, kInf},
+        UnboundedCase{"NegativeTimesHalfLine", MulR, {-2, -1}, {0, kInf}, -kInf, 0},
+        UnboundedCase{"WholeLines", MulR, {-kInf, kInf}, {-kInf, kInf}, -kInf, kInf},
+        UnboundedCase{"ScaleZeroTimesUnbounded", ScaleR, interval(0.0), {1, kInf}, 0, 0},
+        UnboundedCase{"ScaleZeroTimesWholeLine", ScaleR, interval(0.0), {-kInf, kInf}, 0, 0},
+        UnboundedCase{"ScaleTwoTimesHalfLine", ScaleR, interval(2.0), {0, kInf}, 0, kInf},
+        UnboundedCase{"TimesZeroAndInfinity", TimesR, interval(0.0), interval(kInf), 0, 0},
+        UnboundedCase{"QuotientByUnbounded", DivR, {1, 2}, {1, kInf}, 0, 2},
+        UnboundedCase{"UnboundedQuotient", DivR, {-kInf, 0}, {1, 2}, -kInf, 0},
+        UnboundedCase{"ZeroByUnbounded", DivR, interval(0.0), {1, kInf}, 0, 0},
+        UnboundedCase{"UnboundedByNegativeUnbounded", DivR, {1, kInf}, {-kInf, -1}, -kInf, 0},
+        UnboundedCase{"WholeLineByPositive", DivR, {-kInf, kInf}, {2, 4}, -kInf, kInf},
+        UnboundedCase{"HalfLineByHalfLine", DivR, {3, kInf}, {1, kInf}, 0, kInf},
+        UnboundedCase{"ByZeroHoldingDivisor", DivR, {0, kInf}, {0, 1}, -kInf, kInf}),
+    UnboundedCaseName);
+
+// The reference keeps its plain products: 0 times an infinite bound stays NaN there.
+TEST(ReferenceArithmetic, ZeroTimesAnInfiniteBoundStaysTheDoubleProduct) {
+  const interval r = Mul<RoundNearest>(interval(1.0, kInf), interval(0.0));
+  EXPECT_TRUE(std::isnan(r.inf) || std::isnan(r.sup)) << Show(r);
 }
 
 // The trigonometry: a few ulps of the result, plus the reduction's error in the argument, which

@@ -45,6 +45,7 @@ TEST(LandmarkSettingsFile, ReadsTheRequiredKeysAndGivesTheOptionalOnesTheirDefau
   EXPECT_FALSE(s.speedDrift.given);
   EXPECT_FALSE(s.turnRateDrift.given);
   EXPECT_TRUE(s.recovery);
+  EXPECT_EQ(s.startBoxes, 1);
 }
 
 TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
@@ -54,7 +55,8 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
                                   "turn-rate-drift 0.03 0.02\n"
                                   "speed-drift none\n"
                                   "estimate-at rate 2.5\n"
-                                  "lag 0.25\n" +
+                                  "lag 0.25\n"
+                                  "start-boxes 16\n" +
                                   kRequired);
   EXPECT_FALSE(s.recovery);
   EXPECT_TRUE(s.turnRateDrift.given);
@@ -64,6 +66,7 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
   EXPECT_EQ(s.estimateAt, LandmarkSettings::EstimateAt::kRate);
   EXPECT_EQ(s.rate, 2.5);
   EXPECT_EQ(s.lag, 0.25);
+  EXPECT_EQ(s.startBoxes, 16);
 }
 
 TEST(LandmarkSettingsFile, WritingAndReadingGivesTheSameSettings) {
@@ -186,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"DriftMissingRate", kHeader + "speed-drift 0.1\n",
                     "s.txt:2: speed-drift: missing value (d)"},
         BadSettings{"RecoveryYes", kHeader + "recovery yes\n",
-                    "s.txt:2: recovery: expected on or off, found \"yes\""}),
+                    "s.txt:2: recovery: expected on or off, found \"yes\""},
+        BadSettings{"NoStartBox", kHeader + "start-boxes 0\n",
+                    "s.txt:2: start-boxes: must be at least 1, is 0"},
+        BadSettings{"TooManyStartBoxes", kHeader + "start-boxes 5000\n",
+                    "s.txt:2: start-boxes: must be at most 4096, is 5000"}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace ordavex {
@@ -126,6 +128,73 @@ TEST(PavingEngine, ParallelPavingFromSeveralBoxesMatchesTheSequentialOne) {
         EXPECT_EQ(parallel.LastCounts().kept, sequential.LastCounts().kept);
       }
     }
+  }
+}
+
+// A model whose contraction never reaches a fixed point: it trims 1 off each end of the first
+// component at every call, as a heading of many turns loses pi/2 at each end. It sets `stopAt`,
+// when given, at its fifth contraction, whichever thread makes it.
+struct EndlessModel {
+  std::atomic<bool>* stopAt = nullptr;
+  std::atomic<int>* calls = nullptr;
+
+  void Contract(box& b, DiscWorkspace& ws) const {
+    ++ws.calls;
+    if (stopAt != nullptr && calls->fetch_add(1) + 1 == 5) {
+      stopAt->store(true);
+    }
+    b[1] = interval(b[1].inf + 1, b[1].sup - 1);
+  }
+  static double FixedPointStep() { return 0.1; }
+  static int BisectComponent(const box&) { return 2; }
+  static void Prepare(DiscWorkspace& ws, const box&) { ws.prepared = true; }
+};
+
+// Every fixed point ends after the cap, with the box contracted that far; the sequential and the
+// parallel paving alike.
+TEST(PavingEngine, FixedPointStopsAtTheContractionCap) {
+  const std::vector<box> starts{Box(-1e12, 1e12, 0, 1)};
+  for (int threads : {1, 4}) {
+    for (int cap : {1, 50, kMaxContractions}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, cap " << cap);
+      PavingEngine<DiscWorkspace> engine(threads);
+      engine.Pave(
+          EndlessModel{}, starts, 2, [](const box&) {}, PavingBounds{nullptr, cap});
+      // Three bisections of the second component: seven boxes, each contracted `cap` times.
+      EXPECT_EQ(engine.LastCounts().contractions, std::int64_t{7} * cap);
+      ASSERT_EQ(engine.Kept().size(), 4u);
+      EXPECT_EQ(engine.Kept()[0][1].inf, -1e12 + 3 * cap);
+    }
+  }
+}
+
+// Once the stop token is set the paving is abandoned: StepInterrupted, and nothing handed over,
+// not even the boxes kept before it was set.
+TEST(PavingEngine, StopTokenAbandonsThePaving) {
+  const std::vector<box> starts{Box(-1e12, 1e12, 0, 1)};
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    std::atomic<bool> stop{true};
+    PavingEngine<DiscWorkspace> engine(threads);
+    EXPECT_THROW(engine.Pave(
+                     EndlessModel{}, starts, 40,
+                     [](const box&) { ADD_FAILURE() << "a box handed over"; }, PavingBounds{&stop}),
+                 StepInterrupted);
+    // Set while the paving runs: two contractions for the first box and two for the second,
+    // which is kept, then the fifth.
+    stop = false;
+    std::atomic<int> calls{0};
+    EXPECT_THROW(
+        engine.Pave(
+            EndlessModel{&stop, &calls}, starts, 0,
+            [](const box&) { ADD_FAILURE() << "a box handed over"; }, PavingBounds{&stop, 2}),
+        StepInterrupted);
+    // The engine is fit for the next paving.
+    stop = false;
+    engine.Pave(
+        EndlessModel{}, starts, 0, [](const box&) {}, PavingBounds{&stop, 3});
+    EXPECT_EQ(engine.LastCounts().contractions, 9);
+    EXPECT_EQ(engine.Kept().size(), 2u);
   }
 }
 

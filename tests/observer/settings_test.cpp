@@ -73,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "observer.txt:5: the x lower bound is not a finite number (-infinity): "
                     "\"-1e400\""},
         BadSettings{"PositiveOverflow", "5\n1\n0\n5\n-5\n1e400\n",
-                    "observer.txt:6: the x upper bound is not a finite number (+infinity)"}),
+                    "observer.txt:6: the x upper bound is not a finite number (+infinity)"},
+        // A heading of ±1e308 is 2e308 wide: more than the largest double.
+        BadSettings{"HeadingTooWideForDoubles",
+                    SettingsText(2, 0, 0, {500, 2000, -1, 1, -1e308, 1e308, 0, 1}),
+                    "observer.txt:10: the heading lower bound is -1e+308, beyond the limit of "
+                    "1e300 in magnitude"},
+        BadSettings{"SpeedBeyondTheLimit",
+                    SettingsText(2, 0, 0, {500, 2000, -1, 1, -1, 1, 0, 2e300}),
+                    "observer.txt:13: the speed upper bound is 2e+300, beyond the limit"}),
     [](const auto& row) { return row.param.name; });
 
 // The check on values from elsewhere (a campaign's m and q, say) refuses what the reader refuses.

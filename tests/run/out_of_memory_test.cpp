@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "experiment/run_metrics.h"
 #include "run/scenario_app.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/fixtures.h"
@@ -43,6 +44,32 @@ TEST(OutOfMemory, StopsTheRunNamingTheStepAndTheBudgetAndKeepsTheLog) {
   dir.Write("observer.txt", testing::SettingsText(2, 0, 20));
   app.RunScenarioCommand(1);
   EXPECT_EQ(app.k, 9);
+}
+
+// A campaign's run says the same, and which run it is: its parameters and seed.
+TEST(OutOfMemory, NamesTheCampaignRunItsStepAndItsBudget) {
+  RunParameters run;
+  run.shape = "loop";
+  run.steps = 30;
+  run.outlierRate = 0.1;
+  run.noise = 0.8;
+  run.m = 2;
+  run.q = 0;
+  run.bisectionLimit = 1000000000;
+  run.seed = 7;
+  ObserverSettings base;
+  base.initialBounds = {0, 20, -9, 19, -4.7, -1.6, 0.5, 2.5};  // the shipped prior
+  testing::SetAllocationLimit(std::size_t{1} << 20);
+  try {
+    EvaluateRun(run, base);
+    testing::ClearAllocationLimit();
+    FAIL() << "the run went through";
+  } catch (const CampaignError& e) {
+    testing::ClearAllocationLimit();
+    EXPECT_THAT(e.what(), HasSubstr("(shape loop, steps 30, outlier-rate 0.1, burst-length 1, "
+                                    "noise 0.8, m 2, q 0, bisection-limit 1000000000, seed 7)"));
+    EXPECT_THAT(e.what(), HasSubstr("out of memory at step 2 (bisectionLimit = 1000000000"));
+  }
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ class ShownPanel final : public Panel {
   void MoveTo(int x, int y) override { raster_.MoveTo(x, y); }
   void LineTo(int x, int y) override { raster_.LineTo(x, y); }
   void Refresh() override { shown_ = raster_.Image(); }
-  bool SaveToFile(const std::string& fileName) override { return raster_.SaveToFile(fileName); }
+  SaveResult SaveToFile(const std::string& fileName) override {
+    return raster_.SaveToFile(fileName);
+  }
 
  private:
   QtPanel& raster_;

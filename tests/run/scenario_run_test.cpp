@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,8 +72,12 @@ TEST_F(ScenarioRunTest, StopRequestEndsTheRunAfterTheCurrentStepKeepingTheFinish
   EXPECT_EQ(app.interruptedAt, 0);
 
   std::vector<int> hooked;
-  app.stopRequested = [&] { return hooked.size() == 4; };
-  app.RunScenarioCommand(1, [&](int k, const StepOutcome&) { hooked.push_back(k); });
+  std::atomic<bool> stop{false};
+  app.ctx.stop = &stop;
+  app.RunScenarioCommand(1, [&](int k, const StepOutcome&) {
+    hooked.push_back(k);
+    stop = k == 4;
+  });
   EXPECT_EQ(app.interruptedAt, 4);
   EXPECT_EQ(app.k, 4);
   EXPECT_EQ(hooked, (std::vector<int>{1, 2, 3, 4}));
@@ -84,7 +89,7 @@ TEST_F(ScenarioRunTest, StopRequestEndsTheRunAfterTheCurrentStepKeepingTheFinish
   EXPECT_EQ(full.compare(0, steps.size(), steps), 0);
 
   // The next run is not stopped by the earlier request.
-  app.stopRequested = nullptr;
+  stop = false;
   app.RunScenarioCommand(1);
   EXPECT_EQ(app.interruptedAt, 0);
   EXPECT_EQ(Log(), full);

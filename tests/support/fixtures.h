@@ -51,4 +51,32 @@ inline std::string StraightLineScenario(int records, double dt = 0.1,
   return text;
 }
 
+// A vehicle standing still at (1000, 0) with heading 0, landmark at (10, 5): the bearings say
+// nothing of where the vehicle points, so a contraction trims a wide heading prior by about pi/2
+// at each end. The bearing of record `wrong` is off by 1 rad (and flagged), or none when -1.
+inline std::string StandingStillScenario(int records, int wrong = 3) {
+  const double xL = 10;
+  const double yL = 5;
+  char line[128];
+  std::snprintf(line, sizeof line, "0.1 %.17g %.17g\n", xL, yL);
+  std::string text = line;
+  for (int r = 0; r < records; ++r) {
+    const double bearing = std::atan2(yL - 0.0, xL - 1000.0) + (r == wrong ? 1.0 : 0.0);
+    const double values[16] = {
+        r * 0.1, 0, 0, 1000, 0, 0, 0, bearing, 0, 0, 1000, 0, r == wrong ? 1.0 : 0.0, 0.3, 0, 0.3};
+    for (double v : values) {
+      std::snprintf(line, sizeof line, "%.17g\n", v);
+      text += line;
+    }
+  }
+  return text;
+}
+
+// Settings for that vehicle: m = 2, q = 0, x in [500, 2000], y in [-1, 1], speed in [0, 1], the
+// heading in [-heading, heading].
+inline std::string StandingStillSettings(double heading, int bisectionLimit = 0) {
+  const double bounds[8] = {500, 2000, -1, 1, -heading, heading, 0, 1};
+  return SettingsText(2, 0, bisectionLimit, bounds);
+}
+
 }  // namespace ordavex::testing

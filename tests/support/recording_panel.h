@@ -166,11 +166,11 @@ class RecordingPanel final : public Panel {
     Record(CallKind::Refresh, {});
     ++refreshCount_;
   }
-  bool SaveToFile(const std::string& fileName) override {
+  SaveResult SaveToFile(const std::string& fileName) override {
     Record(CallKind::SaveToFile, {});
     calls_.back().fileName = fileName;
     savedFiles_.push_back(fileName);
-    return saveResult_;
+    return {saveResult_ ? "" : "refused by the recording panel"};
   }
 
   const std::vector<Call>& Calls() const { return calls_; }

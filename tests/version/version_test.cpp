@@ -71,17 +71,18 @@ TEST_F(BuildCommitScriptTest, CheckoutGivesItsCommitAndDirtyWhenChanged) {
   EXPECT_EQ(Commit((dir.Path() / "repo").string()), head.substr(0, 12));
 }
 
-TEST_F(BuildCommitScriptTest, NoCheckoutGivesUnknown) {
+TEST_F(BuildCommitScriptTest, NoCheckoutGivesNoCommit) {
   MakeCheckout("repo");
   std::filesystem::create_directories(dir.Path() / "plain");
   std::filesystem::create_directories(dir.Path() / "fresh");
   Git(dir, "fresh", "init -q");
-  // A source tree unpacked inside another checkout, a checkout without a commit, a plain folder,
-  // no git program.
-  EXPECT_EQ(Commit((dir.Path() / "repo" / "sub").string()), "unknown");
-  EXPECT_EQ(Commit((dir.Path() / "fresh").string()), "unknown");
-  EXPECT_EQ(Commit((dir.Path() / "plain").string()), "unknown");
-  EXPECT_EQ(Commit((dir.Path() / "repo").string(), ""), "unknown");
+  // A source tree unpacked inside another checkout, a checkout without a commit, a plain folder
+  // (an unpacked source package), no git program (as find_package leaves it when git is missing).
+  EXPECT_EQ(Commit((dir.Path() / "repo" / "sub").string()), "");
+  EXPECT_EQ(Commit((dir.Path() / "fresh").string()), "");
+  EXPECT_EQ(Commit((dir.Path() / "plain").string()), "");
+  EXPECT_EQ(Commit((dir.Path() / "repo").string(), ""), "");
+  EXPECT_EQ(Commit((dir.Path() / "repo").string(), "GIT_EXECUTABLE-NOTFOUND"), "");
 }
 
 TEST_F(BuildCommitScriptTest, SameCommitLeavesTheFileUntouchedSoNothingIsRebuilt) {
@@ -116,29 +117,29 @@ class VersionOptionTable : public ::testing::TestWithParam<ProgramCase> {
 };
 
 // Both programs answer --version, the window's without a display, with the project version and
-// the commit of the source they were built from.
+// the commit of the source they were built from, or "no commit" when it was not a git checkout.
 TEST_P(VersionOptionTable, PrintsTheVersionAndTheCommitOfTheSource) {
   const ProgramResult r = RunProgram(dir, WithoutDisplay("'" + GetParam().program + "' --version"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string prefix = GetParam().shownName + " " + ORDAVEX_VERSION + " (commit ";
+  const std::string name = GetParam().shownName + " " + ORDAVEX_VERSION;
+  const std::filesystem::path source = ORDAVEX_SOURCE_DIR;
+  if (!std::filesystem::exists(source / ".git")) {
+    EXPECT_EQ(r.out, name + " (no commit)\n");
+    return;
+  }
+  const std::string prefix = name + " (commit ";
   ASSERT_THAT(r.out, StartsWith(prefix));
   ASSERT_THAT(r.out, EndsWith(")\n"));
   const std::string commit = r.out.substr(prefix.size(), r.out.size() - prefix.size() - 2);
   const std::string hash = commit.substr(0, commit.find('-'));
-  EXPECT_TRUE(commit == "unknown" ||
-              (hash.size() == 12 &&
-               hash.find_first_not_of("0123456789abcdef") == std::string::npos &&
-               (commit == hash || commit == hash + "-dirty")))
+  EXPECT_TRUE(hash.size() == 12 &&
+              hash.find_first_not_of("0123456789abcdef") == std::string::npos &&
+              (commit == hash || commit == hash + "-dirty"))
       << r.out;
-  const std::filesystem::path source = ORDAVEX_SOURCE_DIR;
-  if (std::filesystem::exists(source / ".git")) {
-    const ProgramResult head =
-        RunProgram(dir, "'" + kGit + "' -C '" + source.string() + "' rev-parse HEAD");
-    ASSERT_EQ(head.exitCode, 0) << head.err;
-    EXPECT_EQ(hash, head.out.substr(0, 12)) << r.out;
-  } else {
-    EXPECT_EQ(commit, "unknown");
-  }
+  const ProgramResult head =
+      RunProgram(dir, "'" + kGit + "' -C '" + source.string() + "' rev-parse HEAD");
+  ASSERT_EQ(head.exitCode, 0) << head.err;
+  EXPECT_EQ(hash, head.out.substr(0, 12)) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, VersionOptionTable,

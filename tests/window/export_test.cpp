@@ -164,12 +164,18 @@ TEST_F(ExportTest, ExportCommandPausesTheRunTheMomentItIsChosen) {
   form->Controller().Stop();
 }
 
-TEST_F(ExportTest, UnwritableFigureIsReported) {
+TEST_F(ExportTest, UnwritableFigureIsReportedWithTheReason) {
   auto form = MakeForm();
   EXPECT_FALSE(form->ExportFigure(0, FigureFormat::kPng, 1, File("missing/figure.png")));
   EXPECT_FALSE(form->ExportFigure(0, FigureFormat::kSvg, 1, File("missing/figure.svg")));
-  ASSERT_EQ(errors_.size(), 2U);
-  EXPECT_THAT(errors_[0], ::testing::HasSubstr("missing/figure.png"));
+  // A full file system shows only when the bytes are written.
+  EXPECT_FALSE(form->ExportFigure(0, FigureFormat::kPng, 2, "/dev/full"));
+  EXPECT_FALSE(form->ExportFigure(TForm1::kWholeArea, FigureFormat::kSvg, 1, "/dev/full"));
+  ASSERT_EQ(errors_.size(), 4U);
+  EXPECT_THAT(errors_[0], ::testing::HasSubstr("missing/figure.png: No such file or directory"));
+  EXPECT_THAT(errors_[1], ::testing::HasSubstr("missing/figure.svg: No such file or directory"));
+  EXPECT_THAT(errors_[2], ::testing::HasSubstr("/dev/full: No space left on device"));
+  EXPECT_THAT(errors_[3], ::testing::HasSubstr("/dev/full: No space left on device"));
 }
 
 }  // namespace

@@ -201,4 +201,48 @@ TEST_F(FilesTest, DragWithoutAFileIsNotAccepted) {
   EXPECT_FALSE(enter.isAccepted());
 }
 
+// The run's own outputs in the working folder: a log or a bitmap that cannot be written is
+// reported with its name and the system's reason, never passed over. A link to /dev/full stands
+// for a full file system.
+struct OutputCase {
+  const char* name;
+  const char* link;
+  bool runs;
+  const char* message;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnwritableOutput : public WindowTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(UnwritableOutput, IsReportedWithItsNameAndTheReason) {
+  const OutputCase& c = GetParam();
+  if (std::string(c.link) == "folder") {
+    fs::create_directory(scratch_.Path() / "info.txt");
+  } else {
+    fs::create_symlink("/dev/full", scratch_.Path() / c.link);
+  }
+  auto form = MakeForm();
+  std::vector<int> steps;
+  QObject::connect(&form->Controller(), &ordavex::RunController::StepFinished, form.get(),
+                   [&steps](const ordavex::StepRecord& r) { steps.push_back(r.k); });
+  ClickAndWait(*form, form->Button1);
+  ASSERT_EQ(errors_.size(), 1U);
+  EXPECT_THAT(errors_[0], HasSubstr(c.message));
+  EXPECT_EQ(steps.size(), c.runs ? static_cast<std::size_t>(ordavex::testing::kFixtureSteps) : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, UnwritableOutput,
+    ::testing::Values(
+        OutputCase{"LogOnAFullDisk", "info.txt", true,
+                   "Could not write the log \"info.txt\": No space left on device"},
+        OutputCase{"BitmapOnAFullDisk", "scenario1all.bmp", true,
+                   "Could not write the bitmap \"scenario1all.bmp\": No space left on device"},
+        OutputCase{"LogThatIsAFolder", "folder", false,
+                   "cannot write the log \"info.txt\": Is a directory"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "run/layout.h"
 #include "run/qt_panel.h"
 #include "run/scenario_app.h"
+#include "tests/support/fixtures.h"
 #include "tests/window/window_fixture.h"
 
 namespace {
@@ -332,6 +334,38 @@ INSTANTIATE_TEST_SUITE_P(
                                "D\xE9"
                                "but\nk = 4\nt = 0.4\ndt = 0.1\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Stop during a step that would take minutes (a standing vehicle, a heading prior of ±1e8 and a
+// budget of 2000 bisections) abandons the step: the replay ends at once, and its log, its panels
+// and the memo are those of the last finished step.
+TEST_F(PlaybackTest, StopDuringALongStepAbandonsIt) {
+  scratch_.Write("observer.txt", ordavex::testing::StandingStillSettings(1e8, 2000));
+  scratch_.Write("data1.txt", ordavex::testing::StandingStillScenario(8));
+  auto form = MakeRecordingForm();
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Controller().LastStep().k == 2; }, 30000));
+  QTest::qWait(300);
+  ASSERT_TRUE(form->Controller().Active()) << "step 3 ended by itself";
+
+  const auto started = std::chrono::steady_clock::now();
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  // Far less than the step would take; the test does not time the window more closely.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+  EXPECT_EQ(form->Controller().State(), RunState::kStopped);
+  EXPECT_EQ(Read("info.txt"),
+            "D\xE9"
+            "but\nk = 1\nk = 2\nk = 2\nt = 0.2\ndt = 0.1\n");
+  EXPECT_EQ(steps_.size(), 2U);
+  EXPECT_THAT(form->Controller().MemoText(), ::testing::StartsWith("t = 0.2 "));
+  // The abandoned step had plotted its curve points already.
+  const auto pictures = form->Controller().History().Pictures(2);
+  for (std::size_t i = 0; i < ordavex::kFrameCount; ++i) {
+    EXPECT_EQ(form->Controller().Image(i), pictures[i]) << "panel " << i;
+  }
+  EXPECT_THAT(form->StatusText().toStdString(), HasSubstr("stopped at step 2"));
+  EXPECT_THAT(errors_, IsEmpty());
+}
 
 TEST_F(PlaybackTest, ClosingTheWindowDuringARunEndsItWithItsLog) {
   auto form = MakeRecordingForm();

@@ -33,6 +33,7 @@ TEST_F(ScenarioDialogTest, MakesTheGeneratorsFileAndReplaysIt) {
   dialog->burstLength->setValue(3);
   dialog->seed->setText("7");
   dialog->noise->setValue(0.5);
+  dialog->noiseModel->setCurrentText("drift");
   const std::string path = (scratch_.Path() / "made.txt").string();
   dialog->file->setText(QString::fromStdString(path));
 
@@ -46,6 +47,7 @@ TEST_F(ScenarioDialogTest, MakesTheGeneratorsFileAndReplaysIt) {
   expected.burstLength = 3;
   expected.seed = 7;
   expected.noiseFraction = 0.5;
+  expected.noiseModel = "drift";
   expected.output = path;
   EXPECT_EQ(Read("made.txt"), ordavex::GenerateScenario(expected));
   EXPECT_THAT(errors_, IsEmpty());

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,30 @@ TEST_F(SettingsDialogTest, ArithmeticIsTheWindowsChoiceAppliedOnSaveAndNotWritte
   dialog = form->EditSettings();
   EXPECT_EQ(dialog->ChosenArithmetic(), ordavex::Arithmetic::kRigorous);
   dialog->reject();
+}
+
+TEST_F(SettingsDialogTest, WindowNoiseIsTheWindowsChoiceAppliedOnSaveAndNotWrittenToTheFile) {
+  auto form = MakeForm();
+  auto* label = form->findChild<QLabel*>(QStringLiteral("windowNoiseLabel"));
+  ASSERT_NE(label, nullptr);
+  SettingsDialog* dialog = form->EditSettings();
+  EXPECT_FALSE(dialog->ChosenWindowNoise());
+  dialog->WindowNoiseBox()->setChecked(true);
+  dialog->reject();
+  EXPECT_FALSE(form->CurrentWindowNoise());
+  EXPECT_TRUE(label->text().isEmpty());
+  dialog = form->EditSettings();
+  dialog->WindowNoiseBox()->setChecked(true);
+  ASSERT_TRUE(dialog->Save()) << dialog->Problem().toStdString();
+  EXPECT_TRUE(form->CurrentWindowNoise());
+  EXPECT_EQ(label->text().toStdString(), "Window noise");
+  EXPECT_EQ(Read("observer.txt"), kCommented);
+  dialog = form->EditSettings();
+  EXPECT_TRUE(dialog->ChosenWindowNoise());
+  dialog->WindowNoiseBox()->setChecked(false);
+  ASSERT_TRUE(dialog->Save());
+  EXPECT_FALSE(form->CurrentWindowNoise());
+  EXPECT_TRUE(label->text().isEmpty());
 }
 
 }  // namespace

@@ -275,6 +275,16 @@ TEST_F(WindowTest, AtAWatchableSpeedEveryStepIsPaintedWhileTheWindowAnswers) {
   EXPECT_GE(report.paints, kFixtureSteps);
 }
 
+// Two boxes of the same dimension with the same bounds, bit for bit.
+bool SameBounds(const ordavex::box& a, const ordavex::box& b) {
+  for (int i = 1; i <= a.Size(); ++i) {
+    if (a[i].inf != b[i].inf || a[i].sup != b[i].sup) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
   auto form = MakeForm();
   auto* label = form->findChild<QLabel*>(QStringLiteral("arithmeticLabel"));
@@ -296,11 +306,7 @@ TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
   ASSERT_EQ(outward.Size(), reference.Size());
   if (!ordavex::IsEmpty(reference)) {
     // The same estimate, each bound rounded outwards: a few ulps apart, never the same box.
-    bool differs = false;
-    for (int i = 1; i <= reference.Size(); ++i) {
-      differs = differs || outward[i].inf != reference[i].inf || outward[i].sup != reference[i].sup;
-    }
-    EXPECT_TRUE(differs);
+    EXPECT_FALSE(SameBounds(outward, reference));
   }
 
   // The next session starts with the choice of the last one.
@@ -310,6 +316,37 @@ TEST_F(WindowTest, ArithmeticChoiceIsShownRememberedAndUsedByTheNextReplay) {
   EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("rigorousArithmetic"))->isChecked());
   EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("arithmeticLabel"))->text().toStdString(),
             "Rigorous arithmetic");
+}
+
+TEST_F(WindowTest, WindowNoiseIsShownRememberedAndUsedByTheNextReplay) {
+  auto form = MakeForm();
+  auto* label = form->findChild<QLabel*>(QStringLiteral("windowNoiseLabel"));
+  auto* action = form->findChild<QAction*>(QStringLiteral("windowNoiseAction"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(form->CurrentWindowNoise());
+  EXPECT_FALSE(action->isChecked());
+  EXPECT_TRUE(label->text().isEmpty());
+  ClickAndWait(*form, form->Button1);
+  EXPECT_FALSE(form->App().obs.windowNoise);
+  const ordavex::box plain = form->App().obs.stateBox;
+
+  action->trigger();
+  EXPECT_EQ(label->text().toStdString(), "Window noise");
+  ClickAndWait(*form, form->Button1);
+  EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_TRUE(form->App().obs.windowNoise);
+  const ordavex::box noisy = form->App().obs.stateBox;
+  ASSERT_FALSE(ordavex::IsEmpty(plain));
+  ASSERT_EQ(noisy.Size(), plain.Size());
+  EXPECT_FALSE(SameBounds(noisy, plain));
+
+  form.reset();
+  auto again = MakeForm();
+  EXPECT_TRUE(again->CurrentWindowNoise());
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("windowNoiseAction"))->isChecked());
+  EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("windowNoiseLabel"))->text().toStdString(),
+            "Window noise");
 }
 
 TEST_F(WindowTest, BitmapThatCannotBeWrittenIsReportedAfterTheRun) {

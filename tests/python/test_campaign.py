@@ -1,0 +1,43 @@
+"""campaign() runs the command's campaign: the same runs.csv and summary.csv, resumable."""
+
+import pytest
+
+import ordavex
+from conftest import run_cli
+
+
+def test_campaign_equals_the_command(cli, shipped):
+    done = run_cli(cli, "campaign", "--steps", "150", "--outlier-rate", "0.05,0.3", "--q", "4,8",
+                   "--seeds", "1-3", "--jobs", "3", "--no-plots", "--out", "cli", cwd=shipped)
+    assert done.returncode == 0, done.stderr
+    seen = []
+    result = ordavex.campaign(steps=150, outlier_rate=[0.05, 0.3], q=[4, 8], seeds=range(1, 4),
+                              settings=shipped / "observer.txt", jobs=2, out=shipped / "python",
+                              progress=lambda finished, total: seen.append((finished, total)))
+    for name in ("runs.csv", "summary.csv"):
+        assert (shipped / "python" / name).read_text() == (shipped / "cli" / name).read_text()
+    assert result.runs_csv == (shipped / "cli" / "runs.csv").read_text()
+    assert result.summary_csv == (shipped / "cli" / "summary.csv").read_text()
+    assert (result.finished, result.total) == (12, 12) and seen[-1] == (12, 12)
+    assert list(result.runs["seed"]) == [1, 2, 3] * 4
+    assert list(result.summary["q"]) == [4, 8, 4, 8]
+    assert result.runs["shape"][0] == "loop"
+    assert result.summary["containment_mean"].shape == (4,)
+
+    # The command's folder is the same campaign: the module resumes it with nothing to do.
+    again = ordavex.campaign(steps=150, outlier_rate=[0.05, 0.3], q=[4, 8], seeds="1-3",
+                             settings=shipped / "observer.txt", out=shipped / "cli")
+    assert again.finished_before == 12 and again.runs_csv == result.runs_csv
+    # Another campaign in that folder is refused, naming what differs.
+    with pytest.raises(ordavex.OptionError, match="seeds"):
+        ordavex.campaign(steps=150, outlier_rate=[0.05, 0.3], q=[4, 8], seeds="1-4",
+                         settings=shipped / "observer.txt", out=shipped / "cli")
+
+
+def test_campaign_in_a_scratch_folder_with_settings_values(shipped):
+    settings = ordavex.read_settings(shipped / "observer.txt")
+    result = ordavex.campaign(steps=60, m=[10, 12], q=3, seeds=[4, 9], settings=settings,
+                              arithmetic="rigorous")
+    assert result.out is None and result.total == 4
+    assert list(result.runs["m"]) == [10, 10, 12, 12]
+    assert result.refused == []
