@@ -250,6 +250,7 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
   try {
     app_->ctx.arithmetic = request.arithmetic;
     app_->windowNoise = request.windowNoise;
+    app_->clearTimePlots = request.clearTimePlots;
     history_->BeginRun();
     app_->BeginRun(request.scenarioNumber, settings);
     RunState shown = RunState::kRunning;

@@ -60,6 +60,8 @@ struct RunRequest {
   Arithmetic arithmetic = Arithmetic::kReference;
   // The window's propagation carries the process noise (ObserverSettings::windowNoise).
   bool windowNoise = false;
+  // The time plots cleared before the run (ScenarioApp::clearTimePlots).
+  bool clearTimePlots = false;
 };
 
 // Steps per second of the playback; 0 is as fast as possible.

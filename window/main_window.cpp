@@ -193,6 +193,7 @@ bool TForm1::StartRun(RunRequest request) {
   request.settingsFile = settingsFile_;
   request.arithmetic = arithmetic_;
   request.windowNoise = windowNoise_;
+  request.clearTimePlots = clearTimePlotsAction_->isChecked();
   FollowRun();
   try {
     controller_->Start(request);

@@ -160,6 +160,8 @@ class TForm1 : public QMainWindow {
   QAction* slowerAction = nullptr;
   std::array<QAction*, 3> scenarioActions{};
   QAction* shortcutsAction = nullptr;
+  QAction* panelHelpAction = nullptr;
+  QMenu* viewMenu = nullptr;
 
   // The timeline over the steps of the current run, its commands (Home, End, Page Up, Page
   // Down) and the step inspector beside the reference area (in a splitter with it).
@@ -192,6 +194,8 @@ class TForm1 : public QMainWindow {
   void StepOnce();
   void StopRun();
   void ShowShortcuts();
+  // Help: what the reference form's panels show.
+  void ShowPanelHelp();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -252,6 +256,8 @@ class TForm1 : public QMainWindow {
   QLabel* arithmeticLabel_ = nullptr;
   Arithmetic arithmetic_ = Arithmetic::kReference;
   QAction* windowNoiseAction_ = nullptr;
+  // View: the time plots cleared before each replay (off by default, remembered).
+  QAction* clearTimePlotsAction_ = nullptr;
   QLabel* windowNoiseLabel_ = nullptr;
   bool windowNoise_ = false;
   QLabel* stepLabel_ = nullptr;

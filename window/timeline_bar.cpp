@@ -20,14 +20,14 @@ namespace ordavex {
 
 void TForm1::BuildTimeline() {
   // Before the Help menu, which stays last.
-  QMenu* viewMenu = new QMenu(QStringLiteral("&Timeline"), this);
+  QMenu* timelineMenu = new QMenu(QStringLiteral("&Timeline"), this);
   QAction* before = nullptr;
   for (QAction* top : menuBar()->actions()) {
     if (top->text() == QStringLiteral("&Help")) {
       before = top;
     }
   }
-  menuBar()->insertMenu(before, viewMenu);
+  menuBar()->insertMenu(before, timelineMenu);
   firstStepAction =
       MakeAction(this, QStringLiteral("&First step"),
                  QStringLiteral("Show the first step of the run"), {QKeySequence(Qt::Key_Home)});
@@ -60,7 +60,7 @@ void TForm1::BuildTimeline() {
        {firstStepAction, stepBackAction, lastStepAction, pageBackAction, pageForwardAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    viewMenu->addAction(action);
+    timelineMenu->addAction(action);
   }
 
   QToolBar* bar = new QToolBar(QStringLiteral("Timeline"), this);
