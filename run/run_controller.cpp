@@ -132,6 +132,7 @@ void RunController::Start(const RunRequest& request) {
 
   app_->SetScenario(std::move(data));
   request_ = request;
+  settings_ = settings;
   lastStep_ = StepRecord{};
   lastStep_.total = std::max(app_->data.recordCount - 3, 0);
   {

@@ -1,0 +1,20 @@
+// The analysis view's description of a reference-model replay, from the window's run history
+// and the scenario it replayed: the four components with the truth, bk, the bearings with
+// their flags and verdicts, the scenario's own reference filter, the landmark and the rays.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/run_description.h"
+#include "run/run_history.h"
+#include "run/scenario_data.h"
+
+namespace ordavex {
+
+// `entries` are the replay's steps in order (entries[i] is step i + 1); `q` the tolerated
+// outliers of its settings.
+RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData& data,
+                                    const std::vector<StepEntry>& entries, int q);
+
+}  // namespace ordavex
