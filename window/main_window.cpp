@@ -86,6 +86,7 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   referenceArea_->setFrameShape(QFrame::NoFrame);
   BuildActions();
   BuildTimeline();
+  BuildAnalysis();
   // The reference area and, beside it, the step inspector; the splitter lets the user give the
   // inspector more room or fold it away.
   auto* split = new QSplitter(Qt::Horizontal, this);

@@ -33,10 +33,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QTimer;
 
 namespace ordavex {
 
 class StepInspector;
+class AnalysisView;
 
 // Steps the timeline's Page Up and Page Down move by.
 inline constexpr int kTimelinePage = 50;
@@ -161,6 +163,9 @@ class TForm1 : public QMainWindow {
   std::array<QAction*, 3> scenarioActions{};
   QAction* shortcutsAction = nullptr;
   QAction* panelHelpAction = nullptr;
+  // View: the analysis view, a window of its own.
+  QAction* analysisAction = nullptr;
+  AnalysisView* analysis = nullptr;
   QMenu* viewMenu = nullptr;
 
   // The timeline over the steps of the current run, its commands (Home, End, Page Up, Page
@@ -220,6 +225,10 @@ class TForm1 : public QMainWindow {
   void PaintReferenceArea(QPainter& painter, bool vector);
   // The timeline bar and the inspector (timeline_bar.cpp).
   void BuildTimeline();
+  // The analysis view and its View command (analysis_link.cpp); UpdateAnalysis gives it the
+  // run's history as it stands.
+  void BuildAnalysis();
+  void UpdateAnalysis();
   // The slider's range and position after a step or a change of view.
   void UpdateTimeline();
   // Shows the viewed step's pictures, memo and status, or the live ones.
@@ -269,6 +278,7 @@ class TForm1 : public QMainWindow {
   // The window's size and place came from the previous session.
   bool restored_ = false;
   QSize wholeFormSize_;
+  QTimer* analysisTimer_ = nullptr;
   QLabel* timelineLabel_ = nullptr;
 };
 

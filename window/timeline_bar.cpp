@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "window/analysis_view.h"
 #include "window/main_window.h"
 #include "window/reference_form.h"
 #include "window/step_inspector.h"
@@ -162,6 +163,7 @@ void TForm1::UpdateTimeline() {
 }
 
 void TForm1::UpdateInspector() {
+  analysis->SetStep(viewed_);
   const int k = viewed_ != 0 ? viewed_ : controller_->LastStep().k;
   if (k == 0) {
     inspector->Clear();

@@ -1,0 +1,82 @@
+// The analysis view beside the reference form: the View command that shows it, the run it is
+// given (the replay's history, as it grows), and the timeline it follows and moves.
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+#include "run/reference_description.h"
+#include "window/analysis_view.h"
+#include "window/main_window.h"
+#include "window/window_actions.h"
+
+namespace ordavex {
+
+namespace {
+
+// How often a running replay's plots are brought up to date.
+constexpr int kAnalysisRefreshMs = 300;
+
+}  // namespace
+
+void TForm1::BuildAnalysis() {
+  analysis = new AnalysisView(this);
+  analysis->SetErrorDisplay([this](const QString& m) { ShowError(m); });
+  analysis->resize(1280, 860);
+  analysisAction =
+      MakeAction(this, QStringLiteral("&Analysis view"),
+                 QStringLiteral("Plots of the run with axes, the truth and the filters"),
+                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
+  analysisAction->setObjectName(QStringLiteral("analysisAction"));
+  analysisAction->setShortcutContext(Qt::ApplicationShortcut);
+  addAction(analysisAction);
+  viewMenu->insertAction(viewMenu->actions().value(0), analysisAction);
+  viewMenu->insertSeparator(viewMenu->actions().value(1));
+  connect(analysisAction, &QAction::triggered, this, [this] {
+    analysis->show();
+    analysis->raise();
+    analysis->activateWindow();
+    UpdateAnalysis();
+  });
+  // The timeline's keys work in the analysis view as in the form.
+  analysis->addActions({firstStepAction, stepBackAction, stepAction, lastStepAction, pageBackAction,
+                        pageForwardAction, playPauseAction});
+  connect(analysis, &AnalysisView::StepChosen, this, [this](int k) { ViewStep(k); });
+  analysisTimer_ = new QTimer(this);
+  analysisTimer_->setInterval(kAnalysisRefreshMs);
+  connect(analysisTimer_, &QTimer::timeout, this, &TForm1::UpdateAnalysis);
+  connect(controller_.get(), &RunController::StateChanged, this, [this] {
+    if (controller_->State() == RunState::kRunning) {
+      analysisTimer_->start();
+    } else {
+      analysisTimer_->stop();
+    }
+    UpdateAnalysis();
+  });
+}
+
+void TForm1::UpdateAnalysis() {
+  if (!analysis->isVisible()) {
+    return;
+  }
+  const RunHistory& history = controller_->History();
+  std::vector<StepEntry> entries;
+  const int steps = history.Steps();
+  entries.reserve(static_cast<std::size_t>(std::max(steps, 0)));
+  for (int k = 1; k <= steps; ++k) {
+    entries.push_back(history.Entry(k));
+  }
+  if (entries.empty()) {
+    analysis->SetRun(RunDescription{});
+  } else {
+    const RunRequest& request = controller_->Request();
+    const std::string title =
+        QFileInfo(QString::fromStdString(request.scenarioFile)).fileName().toStdString() +
+        (request.arithmetic == Arithmetic::kRigorous ? ", rigorous" : "");
+    analysis->SetRun(
+        DescribeReferenceRun(title, controller_->App().data, entries, controller_->Settings().q));
+  }
+  analysis->SetStep(viewed_);
+}
+
+}  // namespace ordavex
