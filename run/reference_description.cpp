@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "generator/generator.h"
+
 namespace ordavex {
 
 namespace {
@@ -13,10 +15,70 @@ double At(const std::vector<double>& v, int k) {
   return k >= 0 && static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : kNaN;
 }
 
+FilterRun FromTrack(const std::string& name, const FilterTrack& track) {
+  FilterRun f;
+  f.name = name;
+  for (const FilterPosition& p : track.positions) {
+    f.x.push_back(p.x);
+    f.y.push_back(p.y);
+    f.pxx.push_back(p.covariance[0]);
+    f.pxy.push_back(p.covariance[1]);
+    f.pyy.push_back(p.covariance[2]);
+  }
+  return f;
+}
+
 }  // namespace
 
+std::vector<FilterRun> ReferenceFilters(const ScenarioData& data) {
+  std::vector<FilterRun> filters;
+  const auto records = static_cast<std::size_t>(std::max(data.recordCount, 0));
+  if (records == 0 || data.posX.size() < records || data.trueHeading.size() < records) {
+    return filters;
+  }
+  std::vector<FilterRecord> measured(records);
+  for (std::size_t r = 0; r < records; ++r) {
+    measured[r] = {data.u1[r], data.u2[r], data.heading[r], data.speed[r], data.bearing[r]};
+  }
+  const std::array<double, 4> first{data.posX[0], data.posY[0], data.trueHeading[0],
+                                    data.trueSpeed[0]};
+  const double sigma = GeneratorOptions{}.initialPositionSigma;
+  const PlanePoint landmark{data.xLandmark, data.yLandmark};
+  filters.push_back(
+      FromTrack("EKF", RunReferenceFilter(data.dt, landmark, first, sigma, measured, false)));
+  filters.push_back(
+      FromTrack("gated EKF", RunReferenceFilter(data.dt, landmark, first, sigma, measured, true)));
+  // The file's filter: its position and the 3σ ellipse's root [[a, b], [b, c]], so that the
+  // covariance is its square over 9.
+  const bool same = [&] {
+    for (const FilterRun& f : filters) {
+      if (f.x == data.refX && f.y == data.refY) {
+        return true;
+      }
+    }
+    return false;
+  }();
+  if (!same) {
+    FilterRun file;
+    file.name = "scenario's filter";
+    for (std::size_t r = 0; r < records; ++r) {
+      const double a = data.ellipseA[r];
+      const double b = data.ellipseB[r];
+      const double c = data.ellipseC[r];
+      file.x.push_back(data.refX[r]);
+      file.y.push_back(data.refY[r]);
+      file.pxx.push_back((a * a + b * b) / 9.0);
+      file.pxy.push_back((a * b + b * c) / 9.0);
+      file.pyy.push_back((b * b + c * c) / 9.0);
+    }
+    filters.push_back(std::move(file));
+  }
+  return filters;
+}
+
 RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData& data,
-                                    const std::vector<StepEntry>& entries, int q) {
+                                    const std::vector<StepEntry>& entries, int q,
+                                    const std::vector<FilterRun>& filters) {
   RunDescription d;
   d.title = title;
   d.model = "reference";
@@ -32,8 +94,11 @@ RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData
     d.components.push_back(std::move(c));
   }
   d.landmarks.push_back({data.xLandmark, data.yLandmark, "landmark"});
-  FilterRun filter;
-  filter.name = "reference filter";
+  for (const FilterRun& f : filters) {
+    FilterRun shown;
+    shown.name = f.name;
+    d.filters.push_back(std::move(shown));
+  }
   // The measurements by step: the latest estimate whose window held one gives its verdict.
   std::vector<std::optional<bool>> verdicts(entries.size() + 1);
   for (const StepEntry& e : entries) {
@@ -60,18 +125,16 @@ RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData
       }
     }
     d.windowRejected.push_back(f.estimated ? rejected : kNaN);
-    // The file's filter: its position and the 3σ ellipse's root [[a, b], [b, c]], so that the
-    // covariance is its square over 9.
-    const double a = At(data.ellipseA, f.k);
-    const double b = At(data.ellipseB, f.k);
-    const double cc = At(data.ellipseC, f.k);
-    filter.x.push_back(At(data.refX, f.k));
-    filter.y.push_back(At(data.refY, f.k));
-    filter.pxx.push_back((a * a + b * b) / 9.0);
-    filter.pxy.push_back((a * b + b * cc) / 9.0);
-    filter.pyy.push_back((b * b + cc * cc) / 9.0);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+      const FilterRun& from = filters[i];
+      FilterRun& to = d.filters[i];
+      to.x.push_back(At(from.x, f.k));
+      to.y.push_back(At(from.y, f.k));
+      to.pxx.push_back(At(from.pxx, f.k));
+      to.pxy.push_back(At(from.pxy, f.k));
+      to.pyy.push_back(At(from.pyy, f.k));
+    }
   }
-  d.filters.push_back(std::move(filter));
   for (std::size_t row = 0; row < entries.size(); ++row) {
     const int k = d.steps[row];
     MeasurementMark m;

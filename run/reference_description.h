@@ -12,9 +12,15 @@
 
 namespace ordavex {
 
+// The plain and the gated EKF run again on the scenario's records, one position per record, as
+// the generator runs them (from the first true state, with its default spread); the scenario's
+// own filter (lines 11 to 16) besides, unless it is one of them to the bit.
+std::vector<FilterRun> ReferenceFilters(const ScenarioData& data);
+
 // `entries` are the replay's steps in order (entries[i] is step i + 1); `q` the tolerated
-// outliers of its settings.
+// outliers of its settings; `filters` one position per record (ReferenceFilters).
 RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData& data,
-                                    const std::vector<StepEntry>& entries, int q);
+                                    const std::vector<StepEntry>& entries, int q,
+                                    const std::vector<FilterRun>& filters);
 
 }  // namespace ordavex

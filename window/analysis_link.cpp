@@ -73,8 +73,13 @@ void TForm1::UpdateAnalysis() {
     const std::string title =
         QFileInfo(QString::fromStdString(request.scenarioFile)).fileName().toStdString() +
         (request.arithmetic == Arithmetic::kRigorous ? ", rigorous" : "");
-    analysis->SetRun(
-        DescribeReferenceRun(title, controller_->App().data, entries, controller_->Settings().q));
+    // The filters once per replay: they depend on the scenario alone.
+    if (analysisFiltersRun_ != runsStarted_) {
+      analysisFilters_ = ReferenceFilters(controller_->App().data);
+      analysisFiltersRun_ = runsStarted_;
+    }
+    analysis->SetRun(DescribeReferenceRun(title, controller_->App().data, entries,
+                                          controller_->Settings().q, analysisFilters_));
   }
   analysis->SetStep(viewed_);
 }

@@ -15,6 +15,11 @@ constexpr std::size_t kSceneBoxes = 400;
 const QColor kEstimate(31, 119, 180);
 const QColor kTruth(0, 0, 0);
 const QColor kFilter(230, 120, 0);
+// The filters' colours, in their order.
+QColor FilterColour(std::size_t i) {
+  static const QColor colours[] = {kFilter, QColor(200, 60, 150), QColor(140, 86, 75)};
+  return colours[i % 3];
+}
 const QColor kCompare(44, 160, 44);
 const QColor kRejected(214, 39, 40);
 const QColor kFlagged(148, 60, 189);
@@ -196,8 +201,9 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
         series.push_back(std::move(boxes));
         series.push_back(Line(QStringLiteral("truth"), x->truth, y->truth, Style(kTruth, 1.2)));
       }
-      for (const FilterRun& f : run.filters) {
-        series.push_back(Line(Q(f.name), f.x, f.y, Style(kFilter, 1.0)));
+      for (std::size_t i = 0; i < run.filters.size(); ++i) {
+        const FilterRun& f = run.filters[i];
+        series.push_back(Line(Q(f.name), f.x, f.y, Style(FilterColour(i), 1.0)));
       }
       if (hasRow) {
         const StepScene* scene = ri < run.scenes.size() ? &run.scenes[ri] : nullptr;
@@ -238,12 +244,13 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
           series.push_back(std::move(accepted));
           series.push_back(std::move(rejected));
         }
-        for (const FilterRun& f : run.filters) {
+        for (std::size_t fi = 0; fi < run.filters.size(); ++fi) {
+          const FilterRun& f = run.filters[fi];
           if (ri < f.x.size() && std::isfinite(f.x[ri])) {
             PlotSeries ellipse;
             ellipse.kind = PlotSeries::Kind::kEllipses;
             ellipse.name = Q(f.name) + QStringLiteral(" 3σ");
-            ellipse.style = Style(kFilter, 1.5);
+            ellipse.style = Style(FilterColour(fi), 1.5);
             // The root of 9 P, by the closed form of a 2 x 2 symmetric square root.
             const double a = 9.0 * f.pxx[ri];
             const double b = 9.0 * f.pxy[ri];
@@ -307,7 +314,9 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
                          false);
       series.push_back(Line(QStringLiteral("truth"), run.times, c->truth, Style(kTruth, 1.2)));
       if (which == AnalysisPlot::kX || which == AnalysisPlot::kY) {
-        for (const FilterRun& f : run.filters) {
+        for (std::size_t fi = 0; fi < run.filters.size(); ++fi) {
+          const FilterRun& f = run.filters[fi];
+          const QColor colour = FilterColour(fi);
           const bool onX = which == AnalysisPlot::kX;
           const std::vector<double>& v = onX ? f.x : f.y;
           const std::vector<double>& p = onX ? f.pxx : f.pyy;
@@ -318,10 +327,10 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
             lo[i] = v[i] - s;
             hi[i] = v[i] + s;
           }
-          series.push_back(Line(Q(f.name), run.times, v, Style(kFilter, 1.2)));
+          series.push_back(Line(Q(f.name), run.times, v, Style(colour, 1.2)));
           series.push_back(Line(Q(f.name) + QStringLiteral(" ± 3σ"), run.times, lo,
-                                Style(kFilter, 0.8, Qt::DashLine)));
-          PlotSeries upper = Line(QString(), run.times, hi, Style(kFilter, 0.8, Qt::DashLine));
+                                Style(colour, 0.8, Qt::DashLine)));
+          PlotSeries upper = Line(QString(), run.times, hi, Style(colour, 0.8, Qt::DashLine));
           upper.legend = false;
           series.push_back(std::move(upper));
         }
@@ -366,7 +375,8 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
                             Style(kEstimate, 1.0, Qt::DashLine)));
       const StateComponent* x = Component(run, 0);
       const StateComponent* y = Component(run, 1);
-      for (const FilterRun& f : run.filters) {
+      for (std::size_t fi = 0; fi < run.filters.size(); ++fi) {
+        const FilterRun& f = run.filters[fi];
         if (x == nullptr || y == nullptr) {
           break;
         }
@@ -376,9 +386,9 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
           fe[i] = std::hypot(f.x[i] - x->truth[i], f.y[i] - y->truth[i]);
           fb[i] = ThreeSigmaRadius(f.pxx[i], f.pxy[i], f.pyy[i]);
         }
-        series.push_back(Line(Q(f.name), run.times, fe, Style(kFilter, 1.4)));
+        series.push_back(Line(Q(f.name), run.times, fe, Style(FilterColour(fi), 1.4)));
         series.push_back(Line(Q(f.name) + QStringLiteral(" 3σ"), run.times, fb,
-                              Style(kFilter, 1.0, Qt::DashLine)));
+                              Style(FilterColour(fi), 1.0, Qt::DashLine)));
       }
       if (compare != nullptr) {
         std::vector<double> ce;

@@ -196,6 +196,8 @@ bool TForm1::StartRun(RunRequest request) {
   request.windowNoise = windowNoise_;
   request.clearTimePlots = clearTimePlotsAction_->isChecked();
   FollowRun();
+  // Counted first: the run's state change already asks for the analysis view's new filters.
+  ++runsStarted_;
   try {
     controller_->Start(request);
   } catch (const InputError& e) {

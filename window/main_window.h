@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "observer/context.h"
 #include "run/figure_panel.h"
 #include "run/run_controller.h"
+#include "run/run_description.h"
 #include "window/application.h"
 #include "window/frame_pacer.h"
 #include "window/panel_view.h"
@@ -279,6 +281,11 @@ class TForm1 : public QMainWindow {
   bool restored_ = false;
   QSize wholeFormSize_;
   QTimer* analysisTimer_ = nullptr;
+  // The filters the analysis view shows, run on the scenario of run number analysisFiltersRun_.
+  std::vector<FilterRun> analysisFilters_;
+  int analysisFiltersRun_ = -1;
+  // Runs started so far.
+  int runsStarted_ = 0;
   QLabel* timelineLabel_ = nullptr;
 };
 
