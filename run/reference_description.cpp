@@ -84,15 +84,9 @@ RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData
   d.model = "reference";
   d.measurementName = "bearing";
   d.measurementUnit = "rad";
-  const char* const names[4][3] = {
-      {"x", "x", "m"}, {"y", "y", "m"}, {"heading", "θ", "rad"}, {"speed", "v", "m/s"}};
-  for (const auto& n : names) {
-    StateComponent c;
-    c.name = n[0];
-    c.symbol = n[1];
-    c.unit = n[2];
-    d.components.push_back(std::move(c));
-  }
+  d.windowColumns = {"bearing"};
+  AddComponents(d,
+                {{"x", "x", "m"}, {"y", "y", "m"}, {"heading", "θ", "rad"}, {"speed", "v", "m/s"}});
   d.landmarks.push_back({data.xLandmark, data.yLandmark, "landmark"});
   for (const FilterRun& f : filters) {
     FilterRun shown;
@@ -177,6 +171,25 @@ RunDescription DescribeReferenceRun(const std::string& title, const ScenarioData
       ray.rejected = b.rejected;
       d.scenes[row].rays.push_back(ray);
     }
+    const StepFacts& f = entries[row].facts;
+    StepScene& scene = d.scenes[row];
+    for (const BearingVerdict& b : f.bearings) {
+      WindowRow w;
+      w.step = b.step;
+      w.values = {b.value};
+      w.outlier = b.flagged;
+      if (f.estimated) {
+        w.rejected = b.rejected;
+      }
+      scene.window.push_back(std::move(w));
+    }
+    const PavingCounts& p = entries[row].paving;
+    scene.summary = f.ran ? "paving: " + std::to_string(p.contractions) + " contractions, " +
+                                std::to_string(p.bisections) + " bisections, " +
+                                std::to_string(p.kept) + " kept boxes"
+                          : "paving: did not run";
+    scene.summary += f.estimated ? (f.contained ? "; the truth inside" : "; the truth outside")
+                                 : "; no estimate";
   }
   return d;
 }

@@ -31,4 +31,14 @@ std::optional<int> RunDescription::RowNearTime(double t) const {
   return best;
 }
 
+void AddComponents(RunDescription& run, std::initializer_list<ComponentName> names) {
+  for (const ComponentName& n : names) {
+    StateComponent c;
+    c.name = n.name;
+    c.symbol = n.symbol;
+    c.unit = n.unit;
+    run.components.push_back(std::move(c));
+  }
+}
+
 }  // namespace ordavex

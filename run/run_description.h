@@ -3,6 +3,7 @@
 // the filters run beside the estimator, and the scene in the plane. Standard library only.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,11 +67,28 @@ struct SceneLandmark {
   std::string label;
 };
 
-// One step of the run beyond its components: the counts of its window and the scene's items.
+// One measurement of a step's window, as the step inspector lists it.
+struct WindowRow {
+  // The step it joined the window at.
+  int step = 0;
+  // The landmark it was taken of, where there are several.
+  std::string label;
+  // In the order of RunDescription::windowColumns.
+  std::vector<double> values;
+  // Flagged by the scenario, or outside its bounds by the truth; none where that is not known.
+  std::optional<bool> outlier;
+  // Whether the step's estimate rejects it; none without an estimate.
+  std::optional<bool> rejected;
+};
+
+// One step of the run beyond its components: its window, the scene's items and its counters.
 struct StepScene {
   // The paving's kept boxes in the plane (empty when it did not run).
   std::vector<PlaneBox> paving;
   std::vector<MeasurementRay> rays;
+  std::vector<WindowRow> window;
+  // The step's counters in a line ("paving: 12 contractions, …").
+  std::string summary;
 };
 
 struct RunDescription {
@@ -94,6 +112,9 @@ struct RunDescription {
   std::vector<double> tolerated;
   std::vector<double> windowFlagged;
   std::vector<double> windowRejected;
+  // What the window rows hold ("range", "bearing") and what their outlier column says.
+  std::vector<std::string> windowColumns;
+  std::string outlierName = "flagged";
   std::vector<FilterRun> filters;
   std::vector<SceneLandmark> landmarks;
   std::vector<StepScene> scenes;
@@ -104,5 +125,13 @@ struct RunDescription {
   // The row whose time is nearest t; none for an empty run.
   std::optional<int> RowNearTime(double t) const;
 };
+
+// Adds components without values, each as {name, symbol, unit}.
+struct ComponentName {
+  const char* name;
+  const char* symbol;
+  const char* unit;
+};
+void AddComponents(RunDescription& run, std::initializer_list<ComponentName> names);
 
 }  // namespace ordavex

@@ -20,7 +20,9 @@ constexpr int kAnalysisRefreshMs = 300;
 }  // namespace
 
 void TForm1::BuildAnalysis() {
-  analysis = new AnalysisView(this);
+  // A window of its own, not a child of the form: the form's shortcuts stay in the form.
+  analysisOwner_ = std::make_unique<AnalysisView>();
+  analysis = analysisOwner_.get();
   analysis->SetErrorDisplay([this](const QString& m) { ShowError(m); });
   analysis->resize(1280, 860);
   analysisAction =
@@ -38,10 +40,14 @@ void TForm1::BuildAnalysis() {
     analysis->activateWindow();
     UpdateAnalysis();
   });
-  // The timeline's keys work in the analysis view as in the form.
-  analysis->addActions({firstStepAction, stepBackAction, stepAction, lastStepAction, pageBackAction,
-                        pageForwardAction, playPauseAction});
-  connect(analysis, &AnalysisView::StepChosen, this, [this](int k) { ViewStep(k); });
+  // The reference replay's timeline follows the view's; a landmark run has only the view's.
+  connect(analysis, &AnalysisView::StepChosen, this, [this](int k) {
+    if (!analysisShowsLandmarks_) {
+      ViewStep(k);
+    }
+  });
+  // Esc stops a run from the analysis view too.
+  analysis->addAction(stopAction);
   analysisTimer_ = new QTimer(this);
   analysisTimer_->setInterval(kAnalysisRefreshMs);
   connect(analysisTimer_, &QTimer::timeout, this, &TForm1::UpdateAnalysis);
@@ -56,7 +62,7 @@ void TForm1::BuildAnalysis() {
 }
 
 void TForm1::UpdateAnalysis() {
-  if (!analysis->isVisible()) {
+  if (!analysis->isVisible() || analysisShowsLandmarks_) {
     return;
   }
   const RunHistory& history = controller_->History();

@@ -5,11 +5,21 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "run/step_detail.h"
 
 #include "observer/input_error.h"
 #include "run/trace_file.h"
@@ -53,11 +63,69 @@ AnalysisView::AnalysisView(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid_ = new QWidget(scroll);
   new QGridLayout(grid_);
   scroll->setWidget(grid_);
+
+  auto* side = new QWidget(this);
+  stepSummary = new QLabel(side);
+  stepSummary->setObjectName(QStringLiteral("analysisStepSummary"));
+  stepSummary->setWordWrap(true);
+  inspector = new QTableWidget(side);
+  inspector->setObjectName(QStringLiteral("analysisInspector"));
+  inspector->verticalHeader()->hide();
+  inspector->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  inspector->setSelectionMode(QAbstractItemView::NoSelection);
+  inspector->setFocusPolicy(Qt::NoFocus);
+  inspector->setWordWrap(false);
+  inspector->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  inspector->setToolTip(
+      QStringLiteral("The marked step's window: each measurement, whether it is an outlier "
+                     "(the scenario's flag, or outside its bounds by the ground truth) and "
+                     "whether the estimate rejects it. Highlighted where the two disagree."));
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->addWidget(stepSummary);
+  sideLayout->addWidget(inspector, 1);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->addWidget(scroll);
+  split->addWidget(side);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setSizes({1000, 340});
+
+  timeline = new QSlider(Qt::Horizontal, this);
+  timeline->setObjectName(QStringLiteral("analysisTimeline"));
+  timeline->setToolTip(QStringLiteral("The step the plots mark (Left, Right, Home, End)"));
+  auto* timelineRow = new QHBoxLayout;
+  timelineRow->addWidget(new QLabel(QStringLiteral("Step"), this));
+  timelineRow->addWidget(timeline, 1);
+  timelineRow->addWidget(status_);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(bar);
-  layout->addWidget(scroll, 1);
-  layout->addWidget(status_);
+  layout->addWidget(split, 1);
+  layout->addLayout(timelineRow);
+
+  const auto step = [this](QKeySequence key, const QString& text, auto move) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, move] {
+      if (const std::optional<int> row = MarkedRow()) {
+        ChooseRow(std::clamp(move(*row), 0, run_.Size() - 1));
+      }
+    });
+    addAction(action);
+    return action;
+  };
+  stepBackAction = step(QKeySequence(Qt::Key_Left), QStringLiteral("Step before"),
+                        [](int row) { return row - 1; });
+  stepForwardAction = step(QKeySequence(Qt::Key_Right), QStringLiteral("Step after"),
+                           [](int row) { return row + 1; });
+  firstStepAction =
+      step(QKeySequence(Qt::Key_Home), QStringLiteral("First step"), [](int) { return 0; });
+  lastStepAction = step(QKeySequence(Qt::Key_End), QStringLiteral("Last step"),
+                        [this](int) { return run_.Size() - 1; });
+  connect(timeline, &QSlider::valueChanged, this, [this](int row) { ChooseRow(row); });
 
   connect(compareTraceAction, &QAction::triggered, this, [this] {
     const QString file =
@@ -179,7 +247,7 @@ void AnalysisView::Rebuild() {
     if (PlotsTime(kind)) {
       connect(w, &PlotWidget::Clicked, this, [this](QPointF at) {
         if (const std::optional<int> row = run_.RowNearTime(at.x())) {
-          emit StepChosen(run_.steps[static_cast<std::size_t>(*row)]);
+          ChooseRow(*row);
         }
       });
     }
@@ -198,11 +266,89 @@ void AnalysisView::Rebuild() {
   Refill();
 }
 
+void AnalysisView::ChooseRow(int row) {
+  if (row < 0 || row >= run_.Size()) {
+    return;
+  }
+  const int k = run_.steps[static_cast<std::size_t>(row)];
+  // The last row follows the run as it grows.
+  SetStep(row == run_.Size() - 1 ? 0 : k);
+  emit StepChosen(k);
+}
+
 void AnalysisView::Refill() {
   const std::optional<int> row = MarkedRow();
   for (std::size_t i = 0; i < kinds_.size(); ++i) {
     FillPlot(widgets_[i]->GetPlot(), kinds_[i], run_, compare_ ? &*compare_ : nullptr, row);
     widgets_[i]->update();
+  }
+  {
+    const QSignalBlocker block(timeline);
+    timeline->setEnabled(run_.Size() > 0);
+    timeline->setRange(0, std::max(run_.Size() - 1, 0));
+    timeline->setValue(row.value_or(0));
+  }
+  ShowStepDetail();
+}
+
+void AnalysisView::ShowStepDetail() {
+  const std::optional<int> row = MarkedRow();
+  QStringList headers{QStringLiteral("step")};
+  const bool labelled = run_.model == "landmarks";
+  if (labelled) {
+    headers << QStringLiteral("landmark");
+  }
+  for (const std::string& c : run_.windowColumns) {
+    headers << QString::fromStdString(c);
+  }
+  headers << QString::fromStdString(run_.outlierName) << QStringLiteral("estimate");
+  inspector->setColumnCount(static_cast<int>(headers.size()));
+  inspector->setHorizontalHeaderLabels(headers);
+  if (!row || static_cast<std::size_t>(*row) >= run_.scenes.size()) {
+    inspector->setRowCount(0);
+    stepSummary->setText(run_.Size() == 0 ? QStringLiteral("No step yet") : QString());
+    return;
+  }
+  const auto r = static_cast<std::size_t>(*row);
+  const StepScene& scene = run_.scenes[r];
+  QString title =
+      QStringLiteral("<b>Step %1</b>, t = %2").arg(run_.steps[r]).arg(run_.times[r], 0, 'g', 15);
+  for (const StateComponent& c : run_.components) {
+    if (std::isfinite(c.lo[r])) {
+      title +=
+          QStringLiteral("<br>%1 in [%2, %3] %4, truth %5")
+              .arg(QString::fromStdString(c.symbol), QString::fromStdString(ShortestText(c.lo[r])),
+                   QString::fromStdString(ShortestText(c.hi[r])), QString::fromStdString(c.unit),
+                   std::isfinite(c.truth[r]) ? QString::fromStdString(ShortestText(c.truth[r]))
+                                             : QStringLiteral("unknown"));
+    }
+  }
+  title += QStringLiteral("<br>") + QString::fromStdString(scene.summary).toHtmlEscaped();
+  stepSummary->setText(title);
+  inspector->setRowCount(static_cast<int>(scene.window.size()));
+  for (std::size_t i = 0; i < scene.window.size(); ++i) {
+    const WindowRow& w = scene.window[i];
+    QStringList cells{QString::number(w.step)};
+    if (labelled) {
+      cells << QString::fromStdString(w.label);
+    }
+    for (double v : w.values) {
+      cells << QString::fromStdString(ShortestText(v));
+    }
+    cells << (!w.outlier   ? QStringLiteral("unknown")
+              : *w.outlier ? QStringLiteral("outlier")
+                           : QStringLiteral("-"));
+    cells << (!w.rejected   ? QStringLiteral("not judged")
+              : *w.rejected ? QStringLiteral("rejected")
+                            : QStringLiteral("accepted"));
+    const bool odd = w.outlier && w.rejected && *w.outlier != *w.rejected;
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (odd) {
+        item->setBackground(QBrush(QColor(255, 200, 120)));
+      }
+      inspector->setItem(static_cast<int>(i), c, item);
+    }
   }
 }
 

@@ -17,6 +17,8 @@
 
 class QLabel;
 class QAction;
+class QSlider;
+class QTableWidget;
 
 namespace ordavex {
 
@@ -57,6 +59,16 @@ class AnalysisView : public QWidget {
   QAction* clearCompareAction = nullptr;
   QAction* resetViewsAction = nullptr;
   QAction* exportAllAction = nullptr;
+  // The view's own timeline: Left, Right, Home and End move it as the form's timeline does.
+  QSlider* timeline = nullptr;
+  QAction* stepBackAction = nullptr;
+  QAction* stepForwardAction = nullptr;
+  QAction* firstStepAction = nullptr;
+  QAction* lastStepAction = nullptr;
+  // The marked step's window: one row per measurement (its step, the landmark, its values,
+  // whether it is an outlier, the estimate's verdict), and its counters.
+  QTableWidget* inspector = nullptr;
+  QLabel* stepSummary = nullptr;
 
  signals:
   // The user picked step k in a plot.
@@ -65,6 +77,9 @@ class AnalysisView : public QWidget {
  private:
   void Rebuild();
   void Refill();
+  void ShowStepDetail();
+  // Moves the marks to row `row` and says so (StepChosen).
+  void ChooseRow(int row);
   void ShowError(const QString& message);
 
   RunDescription run_;

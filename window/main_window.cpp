@@ -23,6 +23,8 @@
 
 #include "observer/input_error.h"
 #include "run/step_detail.h"
+#include "window/analysis_view.h"
+#include "window/landmark_session.h"
 #include "window/reference_form.h"
 #include "window/step_inspector.h"
 
@@ -154,7 +156,13 @@ void TForm1::ShowAsLeft() {
   }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The landmark run's thread ends before the window it reports to.
+  if (landmarkSession_) {
+    landmarkSession_->Stop();
+  }
+  analysisOwner_.reset();
+}
 
 QString TForm1::StartupError() const {
   return QString::fromStdString(controller_->StartupError());
@@ -198,6 +206,7 @@ bool TForm1::StartRun(RunRequest request) {
   FollowRun();
   // Counted first: the run's state change already asks for the analysis view's new filters.
   ++runsStarted_;
+  analysisShowsLandmarks_ = false;
   try {
     controller_->Start(request);
   } catch (const InputError& e) {
@@ -272,6 +281,9 @@ void TForm1::StepOnce() {
 
 void TForm1::StopRun() {
   controller_->Stop();
+  if (landmarkSession_) {
+    landmarkSession_->Stop();
+  }
 }
 
 void TForm1::ShowPanels(std::uint32_t panels) {
@@ -404,6 +416,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // A run in progress ends here, its log and final bitmaps written.
   controller_->Stop();
   store_->setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+  analysis->close();
   event->accept();
 }
 

@@ -41,6 +41,8 @@ namespace ordavex {
 
 class StepInspector;
 class AnalysisView;
+class LandmarkSession;
+struct LandmarkRecord;
 
 // Steps the timeline's Page Up and Page Down move by.
 inline constexpr int kTimelinePage = 50;
@@ -104,6 +106,12 @@ class TForm1 : public QMainWindow {
   // working folder, named with the file's number ("scenarioN…" for "dataN.txt", else
   // "scenario1…"). False, with the error shown, when the file is unusable.
   bool OpenScenario(const QString& path);
+  // A landmark scenario (landmark_link.cpp), with these settings, else those beside it (else,
+  // when the window is used by hand, those the user chooses): its run made and shown in the
+  // analysis view. False, with the error shown, when either file is unusable.
+  bool OpenLandmarkScenario(const QString& path, QString settings = {});
+  // No file dialogs: what would ask the user is refused with a message (tests, --auto-click).
+  void SetInteractive(bool on) { interactive_ = on; }
   // Makes a settings file the one every following replay reads (the buttons' included). False,
   // with the loader's message shown, when it is unusable; the current one then stays.
   bool OpenSettings(const QString& path);
@@ -231,6 +239,8 @@ class TForm1 : public QMainWindow {
   // run's history as it stands.
   void BuildAnalysis();
   void UpdateAnalysis();
+  // The landmark run's records so far, described into the analysis view.
+  void ShowLandmarkRun();
   // The slider's range and position after a step or a change of view.
   void UpdateTimeline();
   // Shows the viewed step's pictures, memo and status, or the live ones.
@@ -281,11 +291,18 @@ class TForm1 : public QMainWindow {
   bool restored_ = false;
   QSize wholeFormSize_;
   QTimer* analysisTimer_ = nullptr;
+  std::unique_ptr<AnalysisView> analysisOwner_;
   // The filters the analysis view shows, run on the scenario of run number analysisFiltersRun_.
   std::vector<FilterRun> analysisFilters_;
   int analysisFiltersRun_ = -1;
   // Runs started so far.
   int runsStarted_ = 0;
+  // The landmark run, its records as far as the view has them, and whether the analysis view
+  // shows it (rather than the reference replay).
+  std::unique_ptr<LandmarkSession> landmarkSession_;
+  std::vector<LandmarkRecord> landmarkRecords_;
+  bool analysisShowsLandmarks_ = false;
+  bool interactive_ = true;
   QLabel* timelineLabel_ = nullptr;
 };
 

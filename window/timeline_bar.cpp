@@ -163,7 +163,9 @@ void TForm1::UpdateTimeline() {
 }
 
 void TForm1::UpdateInspector() {
-  analysis->SetStep(viewed_);
+  if (!analysisShowsLandmarks_) {
+    analysis->SetStep(viewed_);
+  }
   const int k = viewed_ != 0 ? viewed_ : controller_->LastStep().k;
   if (k == 0) {
     inspector->Clear();

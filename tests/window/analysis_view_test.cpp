@@ -111,6 +111,8 @@ TEST_F(AnalysisViewTest, ClickInATimePlotMovesTheTimelineAndThePlotsFollowIt) {
   EXPECT_EQ(form->analysis->MarkedRow(), 3);
   EXPECT_EQ(x->GetPlot().markLabel.toStdString(), "k = " + std::to_string(run.steps[3]));
   // The timeline's keys move the marks too, in the analysis view as in the form.
+  form->analysis->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form->analysis));
   QTest::keyClick(form->analysis, Qt::Key_Left);
   EXPECT_EQ(form->analysis->MarkedRow(), 2);
   QTest::keyClick(form->analysis, Qt::Key_End);
