@@ -152,11 +152,14 @@ std::vector<AnalysisPlot> PlotsOf(const RunDescription& run) {
   if (Named(run, "speed") != nullptr) {
     plots.push_back(AnalysisPlot::kSpeed);
   }
-  for (AnalysisPlot p :
-       {AnalysisPlot::kWidth, AnalysisPlot::kPositionError, AnalysisPlot::kMeasurements,
-        AnalysisPlot::kConfidence, AnalysisPlot::kWindowCounts}) {
-    plots.push_back(p);
+  plots.push_back(AnalysisPlot::kWidth);
+  plots.push_back(AnalysisPlot::kPositionError);
+  plots.push_back(AnalysisPlot::kMeasurements);
+  // The landmark model has no confidence level.
+  if (run.model != "landmarks") {
+    plots.push_back(AnalysisPlot::kConfidence);
   }
+  plots.push_back(AnalysisPlot::kWindowCounts);
   return plots;
 }
 
@@ -310,9 +313,27 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
       plot.title = QStringLiteral("%1 against time").arg(Q(c->symbol));
       plot.yLabel = Q(c->symbol);
       plot.yUnit = Q(c->unit);
-      AddComponentSeries(series, run, *c, QStringLiteral("estimate (%1)").arg(runName), kEstimate,
-                         false);
-      series.push_back(Line(QStringLiteral("truth"), run.times, c->truth, Style(kTruth, 1.2)));
+      if (which == AnalysisPlot::kHeading && run.model == "landmarks") {
+        // The landmark model's headings are known to a turn: each interval shown in the turn
+        // that puts its centre in [-π, π], the truth in the turn nearest that centre.
+        StateComponent shown = *c;
+        for (std::size_t i = 0; i < shown.lo.size(); ++i) {
+          const double centre = (shown.lo[i] + shown.hi[i]) / 2.0;
+          const double turns = std::isfinite(centre) ? std::round(centre / (2.0 * M_PI)) : 0.0;
+          shown.lo[i] -= turns * 2.0 * M_PI;
+          shown.hi[i] -= turns * 2.0 * M_PI;
+          const double near = std::isfinite(centre) ? centre - turns * 2.0 * M_PI : 0.0;
+          shown.truth[i] -= std::round((shown.truth[i] - near) / (2.0 * M_PI)) * 2.0 * M_PI;
+        }
+        AddComponentSeries(series, run, shown, QStringLiteral("estimate (%1)").arg(runName),
+                           kEstimate, false);
+        series.push_back(
+            Line(QStringLiteral("truth"), run.times, shown.truth, Style(kTruth, 1.2)));
+      } else {
+        AddComponentSeries(series, run, *c, QStringLiteral("estimate (%1)").arg(runName),
+                           kEstimate, false);
+        series.push_back(Line(QStringLiteral("truth"), run.times, c->truth, Style(kTruth, 1.2)));
+      }
       if (which == AnalysisPlot::kX || which == AnalysisPlot::kY) {
         for (std::size_t fi = 0; fi < run.filters.size(); ++fi) {
           const FilterRun& f = run.filters[fi];
@@ -409,7 +430,9 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
       PlotSeries unjudged =
           Markers(QStringLiteral("not judged"), MarkerShape::kDot, kUnjudged, 3.0);
       PlotSeries flagged =
-          Markers(QStringLiteral("flagged outlier"), MarkerShape::kCircle, kFlagged, 10.0);
+          Markers(run.model == "landmarks" ? QStringLiteral("outside its bounds by the truth")
+                                           : QStringLiteral("flagged outlier"),
+                  MarkerShape::kCircle, kFlagged, 10.0);
       for (const MeasurementMark& m : run.measurements) {
         const std::optional<int> at = run.RowOf(m.step);
         if (!at) {
@@ -447,8 +470,8 @@ void FillPlot(Plot& plot, AnalysisPlot which, const RunDescription& run,
       plot.yUnit.clear();
       series.push_back(Line(QStringLiteral("tolerated (q)"), run.times, run.tolerated,
                             Style(kCompare, 1.2, Qt::DashLine)));
-      series.push_back(
-          Line(QStringLiteral("flagged"), run.times, run.windowFlagged, Style(kFlagged, 1.3)));
+      series.push_back(Line(QString::fromStdString(run.outlierName), run.times, run.windowFlagged,
+                            Style(kFlagged, 1.3)));
       series.push_back(
           Line(QStringLiteral("rejected"), run.times, run.windowRejected, Style(kRejected, 1.3)));
       break;

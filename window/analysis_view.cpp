@@ -89,7 +89,7 @@ AnalysisView::AnalysisView(QWidget* parent) : QWidget(parent, Qt::Window) {
   split->addWidget(side);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
-  split->setSizes({1000, 340});
+  split->setSizes({960, 400});
 
   timeline = new QSlider(Qt::Horizontal, this);
   timeline->setObjectName(QStringLiteral("analysisTimeline"));

@@ -66,6 +66,24 @@ TEST_F(LandmarkWindowTest, OpenScenarioShowsTheRunInTheAnalysisView) {
     ASSERT_NE(form->analysis->PlotOf(p), nullptr);
     EXPECT_TRUE(form->analysis->PlotOf(p)->GetPlot().HasData());
   }
+  // Headings known to a turn: shown with the centre in [-π, π] and the truth in its turn, so
+  // that a truth a turn away from the estimate does not look lost; no confidence level to plot.
+  EXPECT_EQ(form->analysis->PlotOf(AnalysisPlot::kConfidence), nullptr);
+  const Plot& theta = form->analysis->PlotOf(AnalysisPlot::kHeading)->GetPlot();
+  const PlotSeries* band = Named(theta, QStringLiteral("estimate"));
+  const PlotSeries* truth = Named(theta, QStringLiteral("truth"));
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(truth, nullptr);
+  int compared = 0;
+  for (std::size_t i = 0; i < band->x.size(); ++i) {
+    const double centre = (band->y[i] + band->y2[i]) / 2.0;
+    if (std::isfinite(centre) && std::isfinite(truth->y[i])) {
+      EXPECT_LE(std::abs(centre), M_PI + 1e-9) << i;
+      EXPECT_LE(std::abs(truth->y[i] - centre), M_PI + 1e-9) << i;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
   // A step with a rejected measurement: its rays, its paving and its inspector rows.
   int rejectedAt = 0;
   for (int i = 0; i < run.Size() && rejectedAt == 0; ++i) {
