@@ -20,7 +20,7 @@ namespace {
 constexpr double kPad = 6.0;
 constexpr double kTickLength = 4.0;
 // Pixels per tick, roughly, on each axis.
-constexpr double kTickSpacingX = 70.0;
+constexpr double kTickSpacingX = 55.0;
 constexpr double kTickSpacingY = 28.0;
 // A zoomed range keeps at least this share of its centre's magnitude (and of 1), so that its
 // ends stay distinct doubles with room for ticks.
