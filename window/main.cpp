@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
     form.SetThreads(threads);
     if (autoClick > 0) {
       form.SetErrorDisplay(toStderr);
+      form.SetInteractive(false);
     }
     form.ShowAsLeft();
     form.ReportStartupError();
