@@ -580,22 +580,12 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
   const double bearingNoise = options.noiseFraction * MeasurementErrorBounds::bearing;
   OutlierBursts bursts(options.outlierRate, options.burstLength);
 
-  Vector4 initialState(track.x[0], track.y[0], track.heading[0], track.speed[0]);
-  Matrix4 initialCovariance = Matrix4::Zero();
-  initialCovariance(0, 0) = options.initialPositionSigma * options.initialPositionSigma;
-  initialCovariance(1, 1) = initialCovariance(0, 0);
-  initialCovariance(2, 2) = kHeadingVariance;
-  initialCovariance(3, 3) = kSpeedVariance;
-  ReferenceFilter ekf(initialState, initialCovariance, dt, landmark, false);
-  ReferenceFilter gatedEkf(initialState, initialCovariance, dt, landmark, true);
   const bool gatedReference = options.reference == "gated-ekf";
 
   SimulatedScenario scenario;
   scenario.dt = dt;
   scenario.landmark = landmark;
   scenario.records.resize(static_cast<std::size_t>(recordCount));
-  scenario.ekf.positions.reserve(scenario.records.size());
-  scenario.gatedEkf.positions.reserve(scenario.records.size());
   for (std::size_t k = 0; k < scenario.records.size(); ++k) {
     ScenarioRecord& record = scenario.records[k];
     record.time = static_cast<double>(k) * dt;
@@ -626,16 +616,25 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
       record.outlier = true;
       record.measuredBearing = UniformAngle(outlierEngine);
     }
+  }
 
-    for (auto [filter, out] : {std::pair{&ekf, &scenario.ekf}, {&gatedEkf, &scenario.gatedEkf}}) {
-      filter->Update(record.measuredHeading, record.measuredSpeed, record.measuredBearing);
-      const Matrix4& p = filter->Covariance();
-      out->positions.push_back(
-          {filter->State()(0), filter->State()(1), {p(0, 0), p(0, 1), p(1, 1)}});
-      filter->Predict(record.u1, record.u2);
-    }
+  // Both filters on the data, from the true first state.
+  std::vector<FilterRecord> measured;
+  measured.reserve(scenario.records.size());
+  for (const ScenarioRecord& record : scenario.records) {
+    measured.push_back({record.u1, record.u2, record.measuredHeading, record.measuredSpeed,
+                        record.measuredBearing});
+  }
+  const std::array<double, 4> initialState{track.x[0], track.y[0], track.heading[0],
+                                           track.speed[0]};
+  scenario.ekf =
+      RunReferenceFilter(dt, landmark, initialState, options.initialPositionSigma, measured, false);
+  scenario.gatedEkf =
+      RunReferenceFilter(dt, landmark, initialState, options.initialPositionSigma, measured, true);
+  for (std::size_t k = 0; k < scenario.records.size(); ++k) {
+    ScenarioRecord& record = scenario.records[k];
     const FilterPosition& reference =
-        (gatedReference ? scenario.gatedEkf : scenario.ekf).positions.back();
+        (gatedReference ? scenario.gatedEkf : scenario.ekf).positions[k];
     record.refX = reference.x;
     record.refY = reference.y;
     record.positionCovariance = reference.covariance;
@@ -645,9 +644,30 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
     record.ellipseB = root[1];
     record.ellipseC = root[2];
   }
-  scenario.ekf.skippedBearings = ekf.SkippedBearings();
-  scenario.gatedEkf.skippedBearings = gatedEkf.SkippedBearings();
   return scenario;
+}
+
+FilterTrack RunReferenceFilter(double dt, PlanePoint landmark,
+                               const std::array<double, 4>& initialState,
+                               double initialPositionSigma,
+                               const std::vector<FilterRecord>& records, bool gated) {
+  const Vector4 state(initialState[0], initialState[1], initialState[2], initialState[3]);
+  Matrix4 covariance = Matrix4::Zero();
+  covariance(0, 0) = initialPositionSigma * initialPositionSigma;
+  covariance(1, 1) = covariance(0, 0);
+  covariance(2, 2) = kHeadingVariance;
+  covariance(3, 3) = kSpeedVariance;
+  ReferenceFilter filter(state, covariance, dt, landmark, gated);
+  FilterTrack track;
+  track.positions.reserve(records.size());
+  for (const FilterRecord& record : records) {
+    filter.Update(record.heading, record.speed, record.bearing);
+    const Matrix4& p = filter.Covariance();
+    track.positions.push_back({filter.State()(0), filter.State()(1), {p(0, 0), p(0, 1), p(1, 1)}});
+    filter.Predict(record.u1, record.u2);
+  }
+  track.skippedBearings = filter.SkippedBearings();
+  return track;
 }
 
 std::string FormatScenario(const GeneratorOptions& options, const SimulatedScenario& scenario) {

@@ -531,8 +531,8 @@ LandmarkSettings DefaultLandmarkSettings() {
   s.lag = 0.0;
   s.speedError = 0.05;
   s.turnRateError = 0.1;
-  s.speedDrift = {true, 0.02, 0.01};
-  s.turnRateDrift = {true, 0.03, 0.02};
+  s.speedDrift = {true, 0.02, 0.01, {}};
+  s.turnRateDrift = {true, 0.03, 0.02, {}};
   s.rangeError = {0.05, 0.02, 0.05, 0.02};
   s.bearingError = 0.03;
   s.prior = {-10.0, 10.0, -10.0, 10.0, -3.2, 3.2};
