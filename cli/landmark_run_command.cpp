@@ -6,13 +6,14 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <optional>
 
+#include "cli/drawing.h"
+#include "cli/module_loader.h"
 #include "cli/run_support.h"
 #include "landmarks/scenario.h"
 #include "landmarks/settings.h"
 #include "observer/input_error.h"
-#include "run/landmark_figures.h"
+#include "run/figure_format.h"
 #include "run/landmark_outputs.h"
 #include "run/landmark_run.h"
 #include "run/step_detail.h"
@@ -75,6 +76,16 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
     return 1;
   }
 
+  std::unique_ptr<LandmarkPictures> figures;
+  if (!options.noDraw) {
+    try {
+      figures = LoadDrawing().MakeLandmarkPictures(*run);
+    } catch (const ModuleError& e) {
+      std::cerr << "ordavex-cli: " << e.what() << " (--no-draw runs without it)\n";
+      return 1;
+    }
+  }
+
   OutputFile trace;
   OutputFile detail;
   OutputFile stats;
@@ -90,10 +101,6 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
   }
   if (detail.IsOpen()) {
     detail << kLandmarkDetailHeader << '\n';
-  }
-  std::optional<LandmarkFigures> figures;
-  if (!options.noDraw) {
-    figures.emplace(*run);
   }
 
   ProgressLine progress(options.scenario);

@@ -12,13 +12,13 @@
 #include <new>
 #include <optional>
 
+#include "cli/drawing.h"
 #include "cli/landmark_run_command.h"
+#include "cli/module_loader.h"
 #include "cli/run_support.h"
 #include "observer/input_error.h"
-#include "run/figure_panel.h"
-#include "run/layout.h"
+#include "run/figure_format.h"
 #include "run/output_file.h"
-#include "run/qt_panel.h"
 #include "run/run_statistics.h"
 #include "run/scenario_app.h"
 #include "run/step_detail.h"
@@ -75,17 +75,17 @@ int RunRunCommand(const RunOptions& options) {
 
   FigureFormat format = FigureFormat::kBmp;
   ParseFigureFormat(options.imageFormat, format);
-  // PNG and SVG pictures are written by figure panels over the rasters; BMP by the rasters.
-  std::unique_ptr<LayoutRasters> rasters;
-  std::vector<std::unique_ptr<FigurePanel>> figures;
+  // The pictures come from the drawing library, loaded only for a run that draws.
+  std::unique_ptr<ReplayPictures> pictures;
   std::array<Panel*, kFrameCount> panels{};
   if (!options.noDraw) {
-    rasters = std::make_unique<LayoutRasters>();
-    panels = rasters->panels;
-    for (std::size_t i = 0; format != FigureFormat::kBmp && i < kFrameCount; ++i) {
-      figures.push_back(std::make_unique<FigurePanel>(rasters->rasters[i].get()));
-      panels[i] = figures.back().get();
+    try {
+      pictures = LoadDrawing().MakeReplayPictures(format);
+    } catch (const ModuleError& e) {
+      std::cerr << "ordavex-cli: " << e.what() << " (--no-draw runs without it)\n";
+      return 1;
     }
+    panels = pictures->Panels();
   }
   StringSink memo;
   ScenarioApp app(panels, &memo);

@@ -117,31 +117,6 @@ void PaintThinShape(QPainter& painter, int l, int t, int r, int b, const QPen& p
 
 }  // namespace
 
-bool ParseFigureFormat(const std::string& name, FigureFormat& format) {
-  if (name == "bmp") {
-    format = FigureFormat::kBmp;
-  } else if (name == "png") {
-    format = FigureFormat::kPng;
-  } else if (name == "svg") {
-    format = FigureFormat::kSvg;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-std::string FigureExtension(FigureFormat format) {
-  switch (format) {
-    case FigureFormat::kPng:
-      return ".png";
-    case FigureFormat::kSvg:
-      return ".svg";
-    case FigureFormat::kBmp:
-      break;
-  }
-  return ".bmp";
-}
-
 void PaintOps(QPainter& painter, const std::vector<DrawOp>& ops) {
   painter.save();
   for (const DrawOp& op : ops) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw/panel.h"
+#include "run/figure_format.h"
 #include "run/qt_panel.h"
 
 class QPainter;
@@ -29,14 +30,6 @@ struct DrawOp {
   Colour brushColour = kWhite;
   int brushStyle = kSolid;
 };
-
-// The formats a figure is saved in.
-enum class FigureFormat { kBmp, kPng, kSvg };
-
-// "bmp", "png", "svg" to a format; false for any other name.
-bool ParseFigureFormat(const std::string& name, FigureFormat& format);
-// ".bmp", ".png", ".svg".
-std::string FigureExtension(FigureFormat format);
 
 // Paints drawing calls with a QPainter in the panel's pixel coordinates (a pixel is the unit
 // square from (i, j) to (i + 1, j + 1)): vector shapes close to the raster's pixel rules, for SVG

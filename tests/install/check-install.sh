@@ -38,6 +38,11 @@ for program in ordavex ordavex-cli; do
     fail "the man page $page is not installed"
   fi
 done
+for library in ordavex-cli-drawing ordavex-cli-campaign; do
+  compgen -G "$prefix/lib*/ordavex/$library.so" >/dev/null ||
+    compgen -G "$prefix/lib/*/ordavex/$library.so" >/dev/null ||
+    fail "$library.so, which ordavex-cli loads to draw and for campaigns, is not installed"
+done
 grep -q 'settings' "$prefix/share/man/man1/ordavex-cli.1" ||
   fail "the man page of ordavex-cli lacks the run command's options"
 for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt landmarks.txt landmark-drive.txt \
