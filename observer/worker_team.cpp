@@ -1,11 +1,14 @@
 #include "observer/worker_team.h"
 
 #include <chrono>
+#include <climits>
 #include <stdexcept>
 
 namespace ordavex {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Tells the processor that this is a spin loop.
 inline void Pause() {
@@ -15,6 +18,29 @@ inline void Pause() {
 }
 
 constexpr int kEmpty = -1;
+// Pauses between two looks at the clock while spinning.
+constexpr int kSpinsPerLook = 32;
+
+// Spins until `done()` holds, for at most `budget`; false when it gave up: the budget spent, or
+// a gap of kDescheduled between two looks at the clock.
+template <class Done>
+bool Spin(Done done, Clock::duration budget) {
+  Clock::time_point last = Clock::now();
+  const Clock::time_point until = last + budget;
+  for (int spins = 1;; ++spins) {
+    if (done()) {
+      return true;
+    }
+    if (spins % kSpinsPerLook == 0) {
+      const Clock::time_point now = Clock::now();
+      if (now > until || now - last > WorkerTeam::kDescheduled) {
+        return false;
+      }
+      last = now;
+    }
+    Pause();
+  }
+}
 
 }  // namespace
 
@@ -26,6 +52,15 @@ WorkerTeam::~WorkerTeam() {
   }
   for (auto& w : workers_) {
     w->thread.join();
+  }
+}
+
+void WorkerTeam::Signal(bool all) {
+  signal_.fetch_add(1);
+  if (all) {
+    signal_.notify_all();
+  } else {
+    signal_.notify_one();
   }
 }
 
@@ -44,6 +79,7 @@ void WorkerTeam::Push(int task) {
     return;
   }
   slots_[at].store(task, std::memory_order_release);
+  Signal(false);
 }
 
 void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> first,
@@ -71,11 +107,13 @@ void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> 
   head_.store(0);
   tail_.store(0);
   pending_.store(0);
-  left_.store(0);
   error_ = nullptr;
   for (const int task : first) {
     Push(task);
   }
+  jobs_ = jobs_ == INT_MAX ? 1 : jobs_ + 1;
+  threads_.store(helpers + 1);
+  open_.store(jobs_);
   for (int i = 0; i < helpers; ++i) {
     Worker& w = *workers_[static_cast<std::size_t>(i)];
     w.go.fetch_add(1);
@@ -83,11 +121,20 @@ void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> 
       w.go.notify_one();
     }
   }
-  Work(0);
-  // A worker may still be on its way into the job, or out of it: the job's state stays as it is
-  // until every helper has left.
-  while (left_.load() < helpers) {
-    Pause();
+  unsigned seen = 0;
+  while (!Work(0, seen)) {
+    signal_.wait(seen);
+  }
+  // No worker comes in any more; those inside may still be on their way out.
+  open_.store(0);
+  for (;;) {
+    const unsigned leaving = left_.load();
+    if (inside_.load() == 0) {
+      break;
+    }
+    if (!Spin([this] { return inside_.load() == 0; }, kSpinInJob)) {
+      left_.wait(leaving);
+    }
   }
   const std::size_t used = tail_.load() < capacity_ ? tail_.load() : capacity_;
   for (std::size_t i = 0; i < used; ++i) {
@@ -102,31 +149,53 @@ void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> 
 void WorkerTeam::WorkerLoop(Worker& self, int slot) {
   unsigned seen = 0;
   for (;;) {
-    const auto spinUntil = std::chrono::steady_clock::now() + kSpinBetweenJobs;
-    unsigned go = self.go.load();
-    for (int spins = 0; go == seen; ++spins) {
-      if (spins % 64 == 63 && std::chrono::steady_clock::now() > spinUntil) {
-        self.sleeping.store(true);
-        // Returns at once when go has changed since it was read: a wake-up given between the
-        // read and the sleep is not lost.
-        self.go.wait(seen);
-        self.sleeping.store(false);
-      } else {
-        Pause();
-      }
-      go = self.go.load();
+    if (!Spin([&] { return self.go.load() != seen; }, kSpinBetweenJobs)) {
+      self.sleeping.store(true);
+      // Returns at once when go has changed since it was read: a wake-up given between the
+      // read and the sleep is not lost.
+      self.go.wait(seen);
+      self.sleeping.store(false);
     }
-    seen = go;
+    seen = self.go.load();
     if (stop_.load()) {
       return;
     }
-    Work(slot);
-    left_.fetch_add(1);
+    Join(open_.load(), slot);
   }
 }
 
-void WorkerTeam::Work(int slot) {
+void WorkerTeam::Join(int job, int slot) {
+  if (job == 0) {
+    return;
+  }
   for (;;) {
+    // Counted inside before it looks, so that the caller, which closes the job before it looks
+    // at the count, either waits for this worker or is seen to have closed the job.
+    inside_.fetch_add(1);
+    unsigned seen = 0;
+    // A worker beyond the job's threads, late from a larger job, stays out.
+    const bool ended = open_.load() != job || slot >= threads_.load() || Work(slot, seen);
+    if (inside_.fetch_sub(1) == 1) {
+      left_.fetch_add(1);
+      left_.notify_one();
+    }
+    if (ended) {
+      return;
+    }
+    // Nothing to take for a while: outside the job, so that its end does not wait for this
+    // thread, it sleeps until a push or the end, and comes back if the job is still open.
+    signal_.wait(seen);
+    if (open_.load() != job) {
+      return;
+    }
+  }
+}
+
+bool WorkerTeam::Work(int slot, unsigned& seen) {
+  Clock::time_point last = Clock::now();
+  Clock::time_point until = last + kSpinInJob;
+  for (int spins = 1;; ++spins) {
+    seen = signal_.load();
     std::size_t head = head_.load();
     if (head < tail_.load() && head < capacity_) {
       const int task = slots_[head].load(std::memory_order_acquire);
@@ -137,11 +206,20 @@ void WorkerTeam::Work(int slot) {
       }
       if (head_.compare_exchange_weak(head, head + 1)) {
         RunTask(task, slot);
+        last = Clock::now();
+        until = last + kSpinInJob;
       }
       continue;
     }
     if (pending_.load() == 0) {
-      return;
+      return true;
+    }
+    if (spins % kSpinsPerLook == 0) {
+      const Clock::time_point now = Clock::now();
+      if (now > until || now - last > kDescheduled) {
+        return false;
+      }
+      last = now;
     }
     Pause();
   }
@@ -156,7 +234,9 @@ void WorkerTeam::RunTask(int task, int slot) {
       error_ = std::current_exception();
     }
   }
-  pending_.fetch_sub(1);
+  if (pending_.fetch_sub(1) == 1) {
+    Signal(true);
+  }
 }
 
 }  // namespace ordavex

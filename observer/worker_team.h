@@ -16,9 +16,17 @@ namespace ordavex {
 
 // A team of threads for jobs made of many tasks of a few microseconds, such as the contractions
 // of one paving. A general task scheduler puts an idle thread to sleep and wakes it when work
-// appears; on a virtual machine that wake-up can take longer than the task. Here, while a job
-// runs, its threads spin on the job's queue, and between jobs they keep spinning for a short
-// while before they sleep, so that the next step's paving finds them awake.
+// appears; on a virtual machine that wake-up can take longer than the task. Here a thread that
+// waits (for a task of the running job, for the next job, or, the caller, for the job's end)
+// first spins for a short while, so that on idle cores the next task or the next step's paving
+// finds it awake; then it sleeps, and it sleeps at once when it finds that it was descheduled
+// while it spun: the cores are shared with other work then, and a spinning thread would only take
+// time from the threads that work, this job's or other processes'.
+//
+// A worker takes part in a job only if it comes while the job is open: the caller never waits for
+// a worker that has not come, or that sleeps, only for those running a task or leaving. So a job
+// on a machine whose cores are all busy costs what its caller and the workers that get a core
+// make of it, not the time the slowest worker waits for one.
 //
 // Tasks are ints, taken in the order they were pushed. A job runs `body(task, slot)` for its
 // first task and for every task pushed while it runs, on the calling thread (slot 0) and up to
@@ -28,6 +36,11 @@ class WorkerTeam {
  public:
   // How long a worker spins after a job before it sleeps.
   static constexpr auto kSpinBetweenJobs = std::chrono::microseconds(300);
+  // How long a thread spins for a task of the running job, or for its end, before it sleeps.
+  static constexpr auto kSpinInJob = std::chrono::microseconds(50);
+  // A gap this long between two looks at the clock while spinning means the thread was
+  // descheduled: it sleeps at once.
+  static constexpr auto kDescheduled = std::chrono::microseconds(20);
 
   WorkerTeam() = default;
   ~WorkerTeam();
@@ -68,9 +81,17 @@ class WorkerTeam {
 
   void RunJob(int threads, std::size_t capacity, std::span<const int> first, const Job& job);
   void WorkerLoop(Worker& self, int slot);
-  // Takes and runs the job's tasks until none is left or running.
-  void Work(int slot);
+  // A worker's part in the job numbered `job`, if it is still open when the worker comes.
+  void Join(int job, int slot);
+  // Takes and runs the job's tasks. Returns true once no task is left or running; false when it
+  // has spun kSpinInJob without finding a task, the job still running (`seen` is then the wake-up
+  // count read before the last look at the queue, to sleep on).
+  bool Work(int slot, unsigned& seen);
+  // Runs the caller's part: tasks, and sleeps between them, until the job has ended.
+  void WorkUntilEnd();
   void RunTask(int task, int slot);
+  // Wakes the threads that sleep in a job: after a push (one of them) or at its end (all).
+  void Signal(bool all);
 
   std::vector<std::unique_ptr<Worker>> workers_;
   std::atomic<bool> stop_{false};
@@ -83,8 +104,17 @@ class WorkerTeam {
   alignas(kCacheLineSpan) std::atomic<std::size_t> tail_{0};
   // Tasks pushed and not yet finished.
   alignas(kCacheLineSpan) std::atomic<long> pending_{0};
-  // Workers that have left the job.
-  alignas(kCacheLineSpan) std::atomic<int> left_{0};
+  // Bumped by every push and by the job's end; the threads that wait in a job sleep on it.
+  alignas(kCacheLineSpan) std::atomic<unsigned> signal_{0};
+  // The number of the open job, 0 while none is; workers inside it (running a task, looking for
+  // one, or leaving), and a count bumped by every worker that leaves, which the caller sleeps on
+  // after closing the job.
+  alignas(kCacheLineSpan) std::atomic<int> open_{0};
+  // The open job's threads, the caller's slot 0 included.
+  std::atomic<int> threads_{0};
+  std::atomic<int> inside_{0};
+  std::atomic<unsigned> left_{0};
+  int jobs_ = 0;
   std::mutex errorMutex_;
   std::exception_ptr error_;
 };

@@ -60,6 +60,42 @@ TEST(WorkerTeam, EveryTaskOfEveryJobRunsOnceOnTheJobsSlots) {
   EXPECT_EQ(team.Workers(), 7);
 }
 
+// Tasks that take longer than a thread spins for the next one: the threads that wait (the
+// workers for a task, the caller for the job's end) go to sleep within the job, and the pushes
+// and the job's end must wake them.
+TEST(WorkerTeam, TasksThatOutlastTheSpinEndTheirJobWithEveryTaskRunOnce) {
+  WorkerTeam team;
+  const auto slow = 3 * WorkerTeam::kSpinInJob;
+  for (int threads : {2, 8}) {
+    for (int fanOut : {1, 3, 12}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, task 0 pushes " << fanOut);
+      std::atomic<int> ran{0};
+      std::atomic<int> badSlots{0};
+      auto body = [&](int task, int slot) {
+        if (slot < 0 || slot >= threads) {
+          ++badSlots;
+        }
+        if (task == 0) {
+          // The children are pushed one by one, a sleep apart.
+          for (int child = 1; child <= fanOut; ++child) {
+            std::this_thread::sleep_for(slow);
+            team.Push(child);
+          }
+        } else {
+          std::this_thread::sleep_for(slow);
+        }
+        ++ran;
+      };
+      for (int job = 0; job < 3; ++job) {
+        ran = 0;
+        team.Run(threads, static_cast<std::size_t>(fanOut + 1), 0, body);
+        EXPECT_EQ(ran.load(), fanOut + 1) << "job " << job;
+      }
+      EXPECT_EQ(badSlots.load(), 0);
+    }
+  }
+}
+
 TEST(WorkerTeam, AFailedTaskIsThrownOnceTheOthersHaveRunAndTheTeamGoesOn) {
   WorkerTeam team;
   TreeJob failing{team, 200, 4};
