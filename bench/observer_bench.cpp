@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/scenario_folder.h"
 #include "generator/generator.h"
 #include "observer/cache_lines.h"
 #include "observer/contractor.h"
@@ -22,7 +23,6 @@
 #include "run/qt_panel.h"
 #include "run/scenario_app.h"
 #include "tests/support/allocation_counter.h"
-#include "tests/support/scratch_dir.h"
 
 namespace ordavex {
 namespace {
@@ -30,36 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCaptureStep = 300;
-
-// A scratch working folder with a shipped scenario and the shipped settings, m and q replaced.
-class Workspace {
- public:
-  // scenario: the text of "data1.txt"; empty for the shipped scenario 1.
-  Workspace(int m, int q, int bisectionLimit, const std::string& scenario = {}) {
-    const fs::path& dir = scratch_.Path();
-    const fs::path data = ORDAVEX_DATA_DIR;
-    if (scenario.empty()) {
-      fs::copy_file(data / "data1.txt", dir / "data1.txt");
-    } else {
-      std::ofstream(dir / "data1.txt") << scenario;
-    }
-    ObserverSettings s = ReadObserverSettings((data / "observer.txt").string());
-    if (m > 0) {
-      s.m = m;
-      s.q = q;
-    }
-    if (bisectionLimit >= 0)
-      s.bisectionLimit = bisectionLimit;
-    std::ofstream out(dir / "observer.txt");
-    out.precision(17);
-    out << s.m << '\n' << s.q << '\n' << s.reserved << '\n' << s.bisectionLimit << '\n';
-    for (double b : s.initialBounds)
-      out << b << '\n';
-  }
-
- private:
-  testing::ScratchDir scratch_;
-};
 
 struct StopReplay {};
 
@@ -71,7 +41,7 @@ struct Captured {
 };
 
 Captured Capture(int m, int q, int step = kCaptureStep) {
-  Workspace workspace(m, q, -1);
+  const ScenarioFolder workspace(m, q, -1);
   std::array<Panel*, kFrameCount> none{};
   ScenarioApp app(none, nullptr);
   app.SetThreads(1);
@@ -287,7 +257,7 @@ BENCHMARK(BM_HandOver)->Unit(benchmark::kNanosecond)->UseManualTime()->Iteration
 // A whole replay of scenario 1 as a click makes it, with the shipped settings.
 void Replay(benchmark::State& state, bool draw) {
   const int threads = static_cast<int>(state.range(0));
-  Workspace workspace(0, 0, -1);
+  const ScenarioFolder workspace(0, 0, -1);
   // Undrawn, the replay gets no panels at all.
   std::unique_ptr<LayoutRasters> rasters;
   std::array<Panel*, kFrameCount> panels{};
@@ -357,8 +327,8 @@ void ReplayLoop(benchmark::State& state, bool windowNoise) {
   GeneratorOptions options;
   options.steps = 300;
   options.outlierRate = 0.05;
-  const Workspace workspace(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                            static_cast<int>(state.range(2)), GenerateScenario(options));
+  const ScenarioFolder workspace(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                 static_cast<int>(state.range(2)), GenerateScenario(options));
   ScenarioApp app(std::array<Panel*, kFrameCount>{}, nullptr);
   app.SetThreads(static_cast<int>(state.range(3)));
   app.windowNoise = windowNoise;
@@ -385,6 +355,7 @@ BENCHMARK(BM_ReplayLoopWindowNoise)
     ->Iterations(3);
 BENCHMARK(BM_ReplayLoop)
     ->ArgNames({"m", "q", "limit", "threads"})
+    ->Args({10, 2, 30, 1})
     ->Args({16, 4, 40, 1})
     ->Args({16, 4, 40, 8})
     ->Args({16, 4, 200, 1})
