@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# One thread against the maths library's floor: the generated 300-step loop replayed in the
-# benchmark's process (BM_ReplayLoop/m:10/q:2/limit:30/threads:1, so net of the process start),
-# and the same replay's sin and asin calls made again in tight loops (BM_LibmFloor), alternately
-# on one core; prints the medians and their ratio.
+# One thread against the maths library's floor, for both models: the generated 300-step loop
+# replayed in the benchmark's process (BM_ReplayLoop/m:10/q:2/limit:30/threads:1, so net of the
+# process start) and the landmark model's 150 s drive (BM_LandmarkRun/seconds:150/threads:1,
+# reference arithmetic), each against the same run's sin, cos, asin and sincos calls made again in
+# tight loops (ordavex-bench-floor). The programs alternate on one core; the script prints every
+# time, the medians and their ratios.
 #
 #   bench/libm-floor.sh [-r ROUNDS] [-c CPU] [BUILD_DIR]
 #     -r ROUNDS  rounds (default 7)
@@ -19,20 +21,31 @@ while getopts "r:c:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-build=${1:-build/release}
-floor=()
-replay=()
+bench=${1:-build/release}/bench
+
+# One benchmark's real time in milliseconds (Google Benchmark's CSV gives it in its own unit).
+run() {
+  taskset -c "$cpu" "$bench/$1" --benchmark_format=csv --benchmark_filter="$2" 2>/dev/null |
+    awk -F, -v f="$2" 'NR > 1 && $1 ~ /BM_/ {
+      scale = $5 == "s" ? 1000 : $5 == "us" ? 0.001 : $5 == "ns" ? 1e-6 : 1
+      print $3 * scale; exit }'
+}
+names=("300-step loop, m 10, q 2, bisectionLimit 30" "landmark drive, 150 s")
+floors=("ordavex-bench-floor|BM_LibmFloor/m:10/q:2/limit:30/" "ordavex-bench-floor|BM_LandmarkLibmFloor/seconds:150/")
+runs=("ordavex-bench-observer|BM_ReplayLoop/m:10/q:2/limit:30/threads:1/"
+  "ordavex-bench-landmarks|BM_LandmarkRun/seconds:150/threads:1/rigorous:0/")
+declare -A times=()
 for ((r = 0; r < rounds; r++)); do
-  floor+=("$(taskset -c "$cpu" "$build/bench/ordavex-bench-floor" --benchmark_format=csv 2>/dev/null |
-    awk -F, '/BM_LibmFloor/ {print $3}')")
-  replay+=("$(taskset -c "$cpu" "$build/bench/ordavex-bench-observer" --benchmark_format=csv \
-    --benchmark_filter='ReplayLoop/m:10/q:2/limit:30/threads:1/' 2>/dev/null |
-    awk -F, '/BM_ReplayLoop/ {print $3}')")
+  for i in "${!names[@]}"; do
+    times[floor$i]+="$(run "${floors[$i]%%|*}" "${floors[$i]#*|}") "
+    times[run$i]+="$(run "${runs[$i]%%|*}" "${runs[$i]#*|}") "
+  done
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-f=$(median "${floor[@]}")
-p=$(median "${replay[@]}")
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), rounds $rounds, cpu $cpu"
-echo "floor (the replay's sin and asin calls): ${floor[*]} ms"
-echo "replay, 1 thread:                        ${replay[*]} ms"
-awk -v f="$f" -v p="$p" 'BEGIN {printf "medians: replay %.1f ms, floor %.1f ms: %.2f x the floor\n", p, f, p / f}'
+for i in "${!names[@]}"; do
+  f=$(median <<<"${times[floor$i]}")
+  p=$(median <<<"${times[run$i]}")
+  echo "${names[$i]}: the run ${times[run$i]}ms; the floor ${times[floor$i]}ms"
+  awk -v f="$f" -v p="$p" 'BEGIN {printf "  medians: the run %.1f ms, the floor %.1f ms: %.2f x the floor\n", p, f, p / f}'
+done
