@@ -4,7 +4,7 @@
 # process start) and the landmark model's 150 s drive (BM_LandmarkRun/seconds:150/threads:1,
 # reference arithmetic), each against the same run's sin, cos, asin and sincos calls made again in
 # tight loops (ordavex-bench-floor). The programs alternate on one core; the script prints every
-# time, the medians and their ratios.
+# time, the medians, their ratio and the median of each round's ratio.
 #
 #   bench/libm-floor.sh [-r ROUNDS] [-c CPU] [BUILD_DIR]
 #     -r ROUNDS  rounds (default 7)
@@ -47,5 +47,9 @@ for i in "${!names[@]}"; do
   f=$(median <<<"${times[floor$i]}")
   p=$(median <<<"${times[run$i]}")
   echo "${names[$i]}: the run ${times[run$i]}ms; the floor ${times[floor$i]}ms"
-  awk -v f="$f" -v p="$p" 'BEGIN {printf "  medians: the run %.1f ms, the floor %.1f ms: %.2f x the floor\n", p, f, p / f}'
+  # Each round's run against the same round's floor, the less exposed to the load's swings.
+  ratio=$(paste <(tr ' ' '\n' <<<"${times[run$i]}") <(tr ' ' '\n' <<<"${times[floor$i]}") |
+    awk 'NF == 2 {print $1 / $2}' | median)
+  awk -v f="$f" -v p="$p" -v r="$ratio" 'BEGIN {
+    printf "  medians: the run %.1f ms, the floor %.1f ms: %.2f x the floor (median of the rounds: %.2f x)\n", p, f, p / f, r }'
 done
