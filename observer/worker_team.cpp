@@ -79,7 +79,10 @@ void WorkerTeam::Push(int task) {
     return;
   }
   slots_[at].store(task, std::memory_order_release);
-  Signal(false);
+  // Alone, the caller takes every task itself and never sleeps while one waits.
+  if (threads_.load(std::memory_order_relaxed) > 1) {
+    Signal(false);
+  }
 }
 
 void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> first,
@@ -104,6 +107,7 @@ void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> 
     }
   }
   job_ = &job;
+  threads_.store(helpers + 1);
   head_.store(0);
   tail_.store(0);
   pending_.store(0);
@@ -112,7 +116,6 @@ void WorkerTeam::RunJob(int threads, std::size_t capacity, std::span<const int> 
     Push(task);
   }
   jobs_ = jobs_ == INT_MAX ? 1 : jobs_ + 1;
-  threads_.store(helpers + 1);
   open_.store(jobs_);
   for (int i = 0; i < helpers; ++i) {
     Worker& w = *workers_[static_cast<std::size_t>(i)];
@@ -192,8 +195,10 @@ void WorkerTeam::Join(int job, int slot) {
 }
 
 bool WorkerTeam::Work(int slot, unsigned& seen) {
-  Clock::time_point last = Clock::now();
-  Clock::time_point until = last + kSpinInJob;
+  // The clock is read only once the thread waits, not after every task.
+  bool waiting = false;
+  Clock::time_point last;
+  Clock::time_point until;
   for (int spins = 1;; ++spins) {
     seen = signal_.load();
     std::size_t head = head_.load();
@@ -206,15 +211,18 @@ bool WorkerTeam::Work(int slot, unsigned& seen) {
       }
       if (head_.compare_exchange_weak(head, head + 1)) {
         RunTask(task, slot);
-        last = Clock::now();
-        until = last + kSpinInJob;
+        waiting = false;
       }
       continue;
     }
     if (pending_.load() == 0) {
       return true;
     }
-    if (spins % kSpinsPerLook == 0) {
+    if (!waiting) {
+      waiting = true;
+      last = Clock::now();
+      until = last + kSpinInJob;
+    } else if (spins % kSpinsPerLook == 0) {
       const Clock::time_point now = Clock::now();
       if (now > until || now - last > kDescheduled) {
         return false;
