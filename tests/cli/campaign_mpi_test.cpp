@@ -46,10 +46,12 @@ std::vector<std::string> MpirunWords(int processes) {
 // Shared-memory copies between processes need no ptrace rights this way. Under the leak checker,
 // Open MPI's own memory at exit is not ours to free and comes from plugins unloaded by then, which
 // no suppression can name: the campaign's code is leak-checked by the single-process tests, which
-// run all of it but the MPI adapter.
+// run all of it but the MPI adapter. Each mpirun keeps its session files in the test's own folder
+// (the working directory): two started at once in /tmp race to make the same folder there, and
+// the loser fails to start.
 constexpr const char* kMpiEnvironment =
     "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" "
-    "OMPI_MCA_btl_vader_single_copy_mechanism=none ";
+    "OMPI_MCA_btl_vader_single_copy_mechanism=none OMPI_MCA_orte_tmpdir_base=\"$PWD\" ";
 
 std::string Mpirun(int processes) {
   std::string line = kMpiEnvironment;
@@ -153,6 +155,7 @@ TEST_F(CampaignUnderMpi, SigtermToEveryProcessKeepsTheRunsAndGives143) {
   // Started without a shell, in the folder `three` (the working directory of the test), with the
   // environment of kMpiEnvironment.
   ::setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 1);
+  ::setenv("OMPI_MCA_orte_tmpdir_base", three.Path().c_str(), 1);
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(),
            1);

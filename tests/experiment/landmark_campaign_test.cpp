@@ -183,6 +183,26 @@ TEST(LandmarkCampaignPlan, OverScenarioFilesTakesTheFilesInnermostAndScalesTheBo
   EXPECT_NE(plan.scenarios[0].digest, plan.scenarios[1].digest);
 }
 
+// Every line of a drift bound is a bound: a scale that left the further lines as they were would
+// keep the tightest of them and not loosen the bound at all.
+TEST(ScaledBounds, ScaleEveryLineOfEveryDriftBound) {
+  const LandmarkSettings base =
+      ReadLandmarkSettings(std::string(ORDAVEX_SOURCE_DIR) + "/data/mrclam.txt");
+  ASSERT_FALSE(base.speedDrift.further.empty());
+  const LandmarkSettings scaled = ScaledBounds(base, 1.5);
+  for (const auto& [from, to] : {std::pair{&base.speedDrift, &scaled.speedDrift},
+                                 {&base.turnRateDrift, &scaled.turnRateDrift}}) {
+    const auto a = from->Lines();
+    const auto b = to->Lines();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(b[i].c, 1.5 * a[i].c) << i;
+      EXPECT_EQ(b[i].d, 1.5 * a[i].d) << i;
+    }
+  }
+  EXPECT_EQ(scaled.speedDrift.given, base.speedDrift.given);
+}
+
 TEST(LandmarkCampaignPlan, ScenarioFileThatBreaksTheFormatIsNamedWithItsLine) {
   testing::ScratchDir scratch;
   scratch.Write("bad.txt",
