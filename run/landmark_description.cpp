@@ -40,7 +40,8 @@ LandmarkRecord RecordStep(const LandmarkRun& run, const LandmarkStepFacts& facts
 }
 
 RunDescription DescribeLandmarkRun(const std::string& title, const LandmarkScenario& scenario,
-                                   const std::vector<LandmarkRecord>& records, int q) {
+                                   const std::vector<LandmarkRecord>& records, int q,
+                                   const std::vector<std::string>& filterNames) {
   RunDescription d;
   d.title = title;
   d.model = "landmarks";
@@ -58,8 +59,23 @@ RunDescription DescribeLandmarkRun(const std::string& title, const LandmarkScena
   std::vector<std::optional<bool>> outside(count);
   std::vector<int> joined(count, 0);
   d.scenes.resize(records.size());
+  for (const std::string& name : filterNames) {
+    FilterRun f;
+    f.name = name;
+    d.filters.push_back(std::move(f));
+  }
   for (std::size_t row = 0; row < records.size(); ++row) {
     const LandmarkRecord& r = records[row];
+    for (std::size_t i = 0; i < d.filters.size(); ++i) {
+      const FilterPoint p =
+          i < r.filters.size() ? r.filters[i] : FilterPoint{kNaN, kNaN, kNaN, kNaN};
+      FilterRun& f = d.filters[i];
+      f.x.push_back(p.x);
+      f.y.push_back(p.y);
+      f.pxx.push_back(p.pxx);
+      f.pxy.push_back(0.0);
+      f.pyy.push_back(p.pyy);
+    }
     d.steps.push_back(r.k);
     d.times.push_back(r.t);
     d.confidence.push_back(kNaN);

@@ -14,6 +14,14 @@
 
 namespace ordavex {
 
+// A baseline filter's position at a step, with its variances; NaN where it has none.
+struct FilterPoint {
+  double x = 0.0;
+  double y = 0.0;
+  double pxx = 0.0;
+  double pyy = 0.0;
+};
+
 struct LandmarkRecord {
   int k = 0;
   double t = 0.0;
@@ -34,6 +42,8 @@ struct LandmarkRecord {
   std::vector<PlaneBox> kept;
   // Kept boxes beyond those shown.
   std::size_t keptLeftOut = 0;
+  // The baseline filters run beside the estimate (in the order of their names), at this step.
+  std::vector<FilterPoint> filters;
 };
 
 // The kept boxes a record holds at most: enough to see the paving's shape, without a long run's
@@ -43,7 +53,9 @@ inline constexpr std::size_t kMostKeptBoxes = 64;
 // The record of the step `run` has just made.
 LandmarkRecord RecordStep(const LandmarkRun& run, const LandmarkStepFacts& facts);
 
+// `filterNames` name the records' baseline filters, in order.
 RunDescription DescribeLandmarkRun(const std::string& title, const LandmarkScenario& scenario,
-                                   const std::vector<LandmarkRecord>& records, int q);
+                                   const std::vector<LandmarkRecord>& records, int q,
+                                   const std::vector<std::string>& filterNames = {});
 
 }  // namespace ordavex

@@ -86,7 +86,7 @@ void TForm1::ShowLandmarkRun() {
       QFileInfo(QString::fromStdString(landmarkSession_->ScenarioFile())).fileName().toStdString() +
       (arithmetic_ == Arithmetic::kRigorous ? ", rigorous" : "");
   analysis->SetRun(DescribeLandmarkRun(title, landmarkSession_->Scenario(), landmarkRecords_,
-                                       landmarkSession_->Q()));
+                                       landmarkSession_->Q(), landmarkSession_->FilterNames()));
   const QString file = QString::fromStdString(landmarkSession_->ScenarioFile());
   statusBar()->showMessage(
       landmarkSession_->Running()

@@ -7,6 +7,10 @@
 #include <exception>
 #include <new>
 
+#include <charconv>
+#include <limits>
+
+#include "run/landmark_baseline_outputs.h"
 #include "run/landmark_run.h"
 
 namespace ordavex {
@@ -15,6 +19,24 @@ namespace {
 
 // The least time between two Progress signals.
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+
+// A cell of the baselines' trace columns as a number; NaN for an empty one.
+double Cell(const std::vector<std::string>& cells, std::size_t i) {
+  double v = std::numeric_limits<double>::quiet_NaN();
+  if (i < cells.size() && !cells[i].empty()) {
+    std::from_chars(cells[i].data(), cells[i].data() + cells[i].size(), v);
+  }
+  return v;
+}
+
+// The index of `column` among `columns`; columns.size() when it is not there.
+std::size_t Find(const std::vector<std::string>& columns, const std::string& column) {
+  std::size_t i = 0;
+  while (i < columns.size() && columns[i] != column) {
+    ++i;
+  }
+  return i;
+}
 
 }  // namespace
 
@@ -51,8 +73,30 @@ void LandmarkSession::Work(Arithmetic arithmetic) {
   auto due = Clock::now();
   try {
     LandmarkRun run(*scenario_, settings_, 1, arithmetic);
+    // The baseline filters as the command line runs them, through their output groups: their
+    // trace cells give each step's position and standard deviations.
+    std::vector<std::unique_ptr<LandmarkOutputGroup>> groups = LandmarkOutputGroups(run);
+    std::vector<LandmarkOutputGroup*> filters;
+    for (const auto& g : groups) {
+      if (dynamic_cast<EkfOutputs*>(g.get()) != nullptr) {
+        filters.push_back(g.get());
+      }
+    }
+    std::vector<std::string> cells;
     while (run.HasNextStep() && !stop_) {
-      LandmarkRecord record = RecordStep(run, run.NextStep());
+      const LandmarkStepFacts& facts = run.NextStep();
+      LandmarkRecord record = RecordStep(run, facts);
+      for (LandmarkOutputGroup* g : filters) {
+        const auto* ekf = static_cast<EkfOutputs*>(g);
+        const std::vector<std::string> columns = g->Columns();
+        cells.clear();
+        g->Step(run, facts, cells);
+        const std::string& n = ekf->Name();
+        const double sx = Cell(cells, Find(columns, n + "_sd_x"));
+        const double sy = Cell(cells, Find(columns, n + "_sd_y"));
+        record.filters.push_back({Cell(cells, Find(columns, n + "_x")),
+                                  Cell(cells, Find(columns, n + "_y")), sx * sx, sy * sy});
+      }
       {
         const std::lock_guard lock(mutex_);
         records_.push_back(std::move(record));

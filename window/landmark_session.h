@@ -41,6 +41,8 @@ class LandmarkSession : public QObject {
   const LandmarkScenario& Scenario() const { return *scenario_; }
   int Q() const { return settings_.q; }
   const std::string& ScenarioFile() const { return scenarioFile_; }
+  // The baseline filters the records carry, in order ("EKF", "gated EKF").
+  const std::vector<std::string>& FilterNames() const { return filterNames_; }
   // The fault that ended the run early; empty when none did.
   QString Error() const;
 
@@ -57,6 +59,7 @@ class LandmarkSession : public QObject {
   std::shared_ptr<const LandmarkScenario> scenario_;
   LandmarkSettings settings_;
   int stepCount_ = 0;
+  std::vector<std::string> filterNames_{"EKF", "gated EKF"};
   std::thread worker_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};

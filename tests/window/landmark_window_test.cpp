@@ -11,9 +11,13 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/trace_file.h"
 #include "tests/window/window_fixture.h"
@@ -151,8 +155,44 @@ TEST_F(LandmarkWindowTest, PlottedValuesAreTheCommandLinesTrace) {
   ASSERT_EQ(run.components.size(), 3U);
   ASSERT_EQ(expected.components.size(), 3U);
   const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  // The baseline filters' columns, read from the file as text.
+  std::vector<std::vector<std::string>> rows;
+  {
+    std::istringstream in(ScratchDir::Read(trace));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> cells(1);
+      for (const char ch : line) {
+        if (ch == ',') {
+          cells.emplace_back();
+        } else {
+          cells.back().push_back(ch);
+        }
+      }
+      rows.push_back(std::move(cells));
+    }
+  }
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), name) -
+                                    rows[0].begin());
+  };
+  ASSERT_EQ(run.filters.size(), 2U);
+  EXPECT_EQ(run.filters[0].name, "EKF");
+  EXPECT_EQ(run.filters[1].name, "gated EKF");
   for (const int row : {0, expected.Size() / 2, expected.Size() - 1}) {
     const auto r = static_cast<std::size_t>(row);
+    const std::vector<std::string>& cells = rows[r + 1];
+    for (const auto& [index, prefix] : {std::pair{0, "ekf"}, {1, "gated_ekf"}}) {
+      const std::string x = cells[column(std::string(prefix) + "_x")];
+      const std::string sd = cells[column(std::string(prefix) + "_sd_x")];
+      const FilterRun& f = run.filters[static_cast<std::size_t>(index)];
+      if (x.empty()) {
+        EXPECT_TRUE(std::isnan(f.x[r])) << prefix << " " << row;
+      } else {
+        EXPECT_EQ(f.x[r], std::stod(x)) << prefix << " " << row;
+        EXPECT_EQ(f.pxx[r], std::stod(sd) * std::stod(sd)) << prefix << " " << row;
+      }
+    }
     EXPECT_EQ(run.steps[r], expected.steps[r]);
     EXPECT_EQ(run.times[r], expected.times[r]);
     for (std::size_t c = 0; c < 3; ++c) {
