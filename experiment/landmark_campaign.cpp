@@ -465,6 +465,10 @@ LandmarkSettings ScaledBounds(const LandmarkSettings& settings, double scale) {
   for (LandmarkSettings::Drift* d : {&s.speedDrift, &s.turnRateDrift}) {
     d->c *= scale;
     d->d *= scale;
+    for (LandmarkSettings::Drift::Line& line : d->further) {
+      line.c *= scale;
+      line.d *= scale;
+    }
   }
   s.rangeError.a1 *= scale;
   s.rangeError.b1 *= scale;
