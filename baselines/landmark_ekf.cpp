@@ -22,7 +22,14 @@ double SincSlope(double x) {
 
 // The tightest bound the settings give on an input's error held constant over h seconds.
 double ConstantErrorBound(double instantaneous, const LandmarkSettings::Drift& drift, double h) {
-  return drift.given ? std::min(instantaneous, drift.c / h + drift.d) : instantaneous;
+  if (!drift.given) {
+    return instantaneous;
+  }
+  double bound = std::min(instantaneous, drift.c / h + drift.d);
+  for (const LandmarkSettings::Drift::Line& line : drift.further) {
+    bound = std::min(bound, line.c / h + line.d);
+  }
+  return bound;
 }
 
 double Variance(double deviation) {

@@ -231,17 +231,21 @@ class Leader {
 // |∫_s^t E| <= c + d (t - s) over every interval: with F the integral of E, that is a rise of
 // F - d t above its running minimum and a fall of F + d t below its running maximum of at most
 // c each. Both change linearly within a step, so their values at the steps' ends decide, and
-// the error of each step is cut to what keeps both within c.
+// the error of each step is cut to what keeps both within c. A drift bound of several lines is
+// kept line by line, each with its own rise and fall.
 class InputError {
  public:
   InputError(const std::string& model, double share, double bound,
              const LandmarkSettings::Drift& drift, double steadySign)
-      : model_(model), e_(share * bound), drift_(drift.given) {
-    if (drift_) {
-      c_ = share * drift.c;
-      d_ = share * drift.d;
+      : model_(model), e_(share * bound) {
+    for (const LandmarkSettings::Drift::Line& line : drift.Lines()) {
+      lines_.push_back({share * line.c, share * line.d, 0.0, 0.0});
     }
-    steady_ = steadySign * (drift_ ? std::min(e_, d_) : e_);
+    double steady = e_;
+    for (const Line& line : lines_) {
+      steady = std::min(steady, line.d);
+    }
+    steady_ = steadySign * steady;
   }
 
   // The error of the next step.
@@ -249,9 +253,9 @@ class InputError {
     constexpr double h = kInputErrorStep;
     double lo = -e_;
     double hi = e_;
-    if (drift_) {
-      hi = std::min(hi, d_ + (c_ - rise_) / h);
-      lo = std::max(lo, -d_ - (c_ - fall_) / h);
+    for (const Line& line : lines_) {
+      hi = std::min(hi, line.d + (line.c - line.rise) / h);
+      lo = std::max(lo, -line.d - (line.c - line.fall) / h);
     }
     double error = 0.0;
     if (model_ == "drift") {
@@ -272,22 +276,24 @@ class InputError {
     } else {
       error = std::clamp(UniformSymmetric(engine, e_), lo, hi);
     }
-    if (drift_) {
-      rise_ = std::max(0.0, rise_ + (error - d_) * h);
-      fall_ = std::max(0.0, fall_ - (error + d_) * h);
+    for (Line& line : lines_) {
+      line.rise = std::max(0.0, line.rise + (error - line.d) * h);
+      line.fall = std::max(0.0, line.fall - (error + line.d) * h);
     }
     return error;
   }
 
  private:
+  struct Line {
+    double c;
+    double d;
+    double rise;
+    double fall;
+  };
   std::string model_;
   double e_;
-  bool drift_;
-  double c_ = 0.0;
-  double d_ = 0.0;
+  std::vector<Line> lines_;
   double steady_ = 0.0;
-  double rise_ = 0.0;
-  double fall_ = 0.0;
   double sign_ = 1.0;
   int hold_ = 0;
 };
@@ -517,7 +523,17 @@ double IntoRange(double theta, double lo, double hi) {
 }
 
 std::string DriftText(const LandmarkSettings::Drift& d) {
-  return d.given ? NumberText(d.c) + " " + NumberText(d.d) : "none";
+  if (!d.given) {
+    return "none";
+  }
+  std::string text;
+  for (const LandmarkSettings::Drift::Line& line : d.Lines()) {
+    if (!text.empty()) {
+      text.push_back(' ');
+    }
+    text.append(NumberText(line.c)).append(" ").append(NumberText(line.d));
+  }
+  return text;
 }
 
 }  // namespace
@@ -833,12 +849,13 @@ std::string FormatLandmarkScenario(const LandmarkGeneratorOptions& options,
   text << "# within the bounds: lag " << NumberText(settings.lag) << ", speed-error "
        << NumberText(settings.speedError) << ", turn-rate-error "
        << NumberText(settings.turnRateError) << ",\n#  speed-drift "
-       << DriftText(settings.speedDrift) << ", turn-rate-drift " << DriftText(settings.turnRateDrift)
-       << ",\n#  range-error " << NumberText(r.a1) << " " << NumberText(r.b1) << " "
-       << NumberText(r.a2) << " " << NumberText(r.b2) << ", bearing-error "
-       << NumberText(settings.bearingError) << ";\n# the truth inside the prior's x "
-       << NumberText(settings.prior[0]) << " " << NumberText(settings.prior[1]) << ", y "
-       << NumberText(settings.prior[2]) << " " << NumberText(settings.prior[3]) << "\n";
+       << DriftText(settings.speedDrift) << ", turn-rate-drift "
+       << DriftText(settings.turnRateDrift) << ",\n#  range-error " << NumberText(r.a1) << " "
+       << NumberText(r.b1) << " " << NumberText(r.a2) << " " << NumberText(r.b2)
+       << ", bearing-error " << NumberText(settings.bearingError)
+       << ";\n# the truth inside the prior's x " << NumberText(settings.prior[0]) << " "
+       << NumberText(settings.prior[1]) << ", y " << NumberText(settings.prior[2]) << " "
+       << NumberText(settings.prior[3]) << "\n";
   text << "# outliers: " << outliers << " of " << s.measurements.size() << " measurements (";
   for (std::size_t k = 0; k < kOutlierKinds.size(); ++k) {
     text << (k == 0 ? "" : ", ") << kOutlierKinds[k] << " " << kinds[k];

@@ -179,6 +179,13 @@ TEST(LandmarkCampaignPlan, OverScenarioFilesTakesTheFilesInnermostAndScalesTheBo
   EXPECT_EQ(scaled.rangeError.b2, 2.5 * base.rangeError.b2);
   EXPECT_EQ(scaled.turnRateDrift.d, 2.5 * base.turnRateDrift.d);
   EXPECT_EQ(scaled.lag, base.lag);
+  // Every line of a drift bound scales.
+  LandmarkSettings lines = base;
+  lines.speedDrift.further = {{0.005, 0.03}};
+  const LandmarkSettings scaledLines = ScaledBounds(lines, 2.5);
+  ASSERT_EQ(scaledLines.speedDrift.further.size(), 1u);
+  EXPECT_EQ(scaledLines.speedDrift.further[0].c, 2.5 * 0.005);
+  EXPECT_EQ(scaledLines.speedDrift.further[0].d, 2.5 * 0.03);
   EXPECT_EQ(scaled.prior, base.prior);
   EXPECT_NE(plan.scenarios[0].digest, plan.scenarios[1].digest);
 }

@@ -35,7 +35,9 @@ LandmarkGeneratorOptions Options(std::string shape, std::string inputErrors, dou
 const LandmarkSimulation& Simulated(const LandmarkGeneratorOptions& options) {
   static std::map<std::string, LandmarkSimulation> cache;
   std::ostringstream key;
-  key << LandmarkGenerateCommandLine(options) << " lag " << options.settings.lag;
+  key << LandmarkGenerateCommandLine(options) << " lag " << options.settings.lag << " lines "
+      << options.settings.speedDrift.further.size()
+      << options.settings.turnRateDrift.further.size();
   auto found = cache.find(key.str());
   if (found == cache.end()) {
     found = cache.emplace(key.str(), SimulateLandmarks(options)).first;
@@ -79,11 +81,15 @@ struct BoundsCase {
   std::string measurementErrors;
   double lag;
   double share;
+  // A second, steeper line on each drift bound, tighter over short intervals.
+  bool twoLines = false;
 };
 
 std::string BoundsCaseName(const ::testing::TestParamInfo<BoundsCase>& info) {
-  std::string name = info.param.shape + "_" + info.param.inputErrors + "_" + info.param.measurementErrors +
-                     (info.param.lag > 0 ? "_lag" : "") + (info.param.share > 0.9 ? "_edge" : "");
+  std::string name = info.param.shape + "_" + info.param.inputErrors + "_" +
+                     info.param.measurementErrors + (info.param.lag > 0 ? "_lag" : "") +
+                     (info.param.share > 0.9 ? "_edge" : "") +
+                     (info.param.twoLines ? "_two_lines" : "");
   std::replace(name.begin(), name.end(), '-', '_');
   return name;
 }
@@ -98,6 +104,10 @@ class GeneratedLandmarkRun : public ::testing::TestWithParam<BoundsCase> {
     options_.noise = GetParam().share;
     options_.outlierRate = 0.15;
     options_.burstLength = 3;
+    if (GetParam().twoLines) {
+      options_.settings.speedDrift.further = {{0.005, 0.03}};
+      options_.settings.turnRateDrift.further = {{0.01, 0.05}};
+    }
     sim_ = &Simulated(options_);
   }
 
@@ -156,14 +166,20 @@ TEST_P(GeneratedLandmarkRun, IntegratedInputErrorsStayWithinTheDriftBoundsOverEv
     speedSum.push_back(speedSum.back() + e.speed * e.length);
     turnSum.push_back(turnSum.back() + e.turn * e.length);
   }
-  const auto& vd = Settings().speedDrift;
-  const auto& wd = Settings().turnRateDrift;
+  // The least line of each bound (each line must hold, so the least does).
+  const auto least = [](const LandmarkSettings::Drift& d, double span) {
+    double bound = d.c + d.d * span;
+    for (const auto& line : d.further) {
+      bound = std::min(bound, line.c + line.d * span);
+    }
+    return bound;
+  };
   double reached = 0.0;  // the largest share of the turn-rate drift bound an interval uses
   for (std::size_t i = 0; i < times.size(); ++i) {
     for (std::size_t j = i + 1; j < times.size(); ++j) {
       const double span = times[j] - times[i];
-      const double speedBound = vd.c + vd.d * span;
-      const double turnBound = wd.c + wd.d * span;
+      const double speedBound = least(Settings().speedDrift, span);
+      const double turnBound = least(Settings().turnRateDrift, span);
       ASSERT_LE(std::fabs(speedSum[j] - speedSum[i]), speedBound + 1e-9)
           << "speed over [" << times[i] << ", " << times[j] << "]";
       ASSERT_LE(std::fabs(turnSum[j] - turnSum[i]), turnBound + 1e-9)
@@ -313,7 +329,10 @@ INSTANTIATE_TEST_SUITE_P(ShapesAndErrors, GeneratedLandmarkRun,
                                            BoundsCase{"eight", "edges", "edges", 0.0, 0.99},
                                            BoundsCase{"wander", "drift", "uniform", 0.0, 0.99},
                                            BoundsCase{"loop", "edges", "uniform", 0.35, 0.99},
-                                           BoundsCase{"wander", "uniform", "edges", 0.25, 0.8}),
+                                           BoundsCase{"wander", "uniform", "edges", 0.25, 0.8},
+                                           BoundsCase{"eight", "edges", "uniform", 0.0, 0.99, true},
+                                           BoundsCase{"wander", "drift", "uniform", 0.0, 0.99,
+                                                      true}),
                          BoundsCaseName);
 
 // Without drift bounds, only the instantaneous ones hold, and the drift model sits at them.
