@@ -18,13 +18,17 @@ std::string Joined(const std::vector<std::string>& cells) {
 
 LandmarkOutputs::LandmarkOutputs(const LandmarkRun& run) : groups_(LandmarkOutputGroups(run)) {}
 
-std::string LandmarkOutputs::TraceHeader() const {
+std::vector<std::string> LandmarkOutputs::TraceColumns() const {
   std::vector<std::string> columns{"k", "t"};
   for (const auto& g : groups_) {
     const std::vector<std::string> own = g->Columns();
     columns.insert(columns.end(), own.begin(), own.end());
   }
-  return Joined(columns);
+  return columns;
+}
+
+std::string LandmarkOutputs::TraceHeader() const {
+  return Joined(TraceColumns());
 }
 
 const std::string& LandmarkOutputs::Step(const LandmarkRun& run, const LandmarkStepFacts& facts) {

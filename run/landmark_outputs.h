@@ -17,10 +17,13 @@ class LandmarkOutputs {
  public:
   explicit LandmarkOutputs(const LandmarkRun& run);
 
-  // The trace's header line "k,t,..." (no line end).
+  // The trace's columns "k", "t", then every group's, and its header line (no line end).
+  std::vector<std::string> TraceColumns() const;
   std::string TraceHeader() const;
   // Feeds one step to every group and returns its trace row (no line end).
   const std::string& Step(const LandmarkRun& run, const LandmarkStepFacts& facts);
+  // The cells of the row Step() last returned, one per column ("" for an empty cell).
+  const std::vector<std::string>& Cells() const { return cells_; }
   // The statistics of the steps fed so far: every group's keys, in the groups' order.
   nlohmann::ordered_json Statistics() const;
   // The statistics file's text (the object indented by 2, a line end after it).

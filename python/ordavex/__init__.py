@@ -164,9 +164,10 @@ class RunResult:
 
     The landmark model:
 
-    - ``trace``: ``k, t, x_inf … theta_sup, truth_x, truth_y, truth_theta, contains,
-      restarted``; NaN where the step has no estimate or the truth is unknown, ``contains`` -1
-      where either is missing.
+    - ``trace``: every column of ``--trace``: the set estimate's ``k, t, x_inf … theta_sup,
+      truth_x, truth_y, truth_theta, contains, restarted`` and the EKF baselines' (``ekf_x`` …,
+      ``gated_ekf_x`` …); float64 with NaN for an empty cell (no estimate, an unknown truth),
+      ``contains`` and ``*_inside_3sigma`` int8 with -1 for an empty cell, ``restarted`` bool.
     - ``detail``: the fields of ``--detail`` (``k, t, window_begin, window_end, new, estimated,
       restarted, start_boxes, contractions, bisections, kept, rejected, window_outliers``);
       the paving's counts 0 at a step that did not estimate.
@@ -186,7 +187,10 @@ class RunResult:
         self.scenario = scenario
         self.settings = settings
         self.model: str = "landmarks" if isinstance(scenario, LandmarkScenario) else "reference"
-        self.trace: np.ndarray = result.trace
+        if self.model == "landmarks":
+            self.trace: np.ndarray = _tables.trace_records(result.trace_columns, result.trace_values)
+        else:
+            self.trace = result.trace
         self.detail: np.ndarray = result.detail
         self.rejections: np.ndarray = result.rejections
         self.statistics: dict[str, Any] = result.statistics

@@ -51,3 +51,26 @@ def dataframe(data: Any) -> Any:
     if isinstance(data, np.ndarray):
         return pandas.DataFrame.from_records(data)
     return pandas.DataFrame(data)
+
+
+def trace_records(columns: list[str], values: np.ndarray) -> np.ndarray:
+    """A landmark run's trace, given as its columns and a table of numbers (NaN for an empty
+    cell), as a structured array with one field per column: ``k`` int64; ``contains`` and the
+    columns ending in ``_inside_3sigma`` int8, -1 for an empty cell; ``restarted`` bool; every
+    other column float64, NaN for an empty cell.
+    """
+    arrays = []
+    for i, name in enumerate(columns):
+        column = values[:, i]
+        if name == "k":
+            arrays.append(column.astype(np.int64))
+        elif name == "contains" or name.endswith("_inside_3sigma"):
+            arrays.append(np.where(np.isnan(column), -1, column).astype(np.int8))
+        elif name == "restarted":
+            arrays.append(column == 1)
+        else:
+            arrays.append(column)
+    records = np.empty(len(values), dtype=[(name, a.dtype) for name, a in zip(columns, arrays)])
+    for name, a in zip(columns, arrays):
+        records[name] = a
+    return records

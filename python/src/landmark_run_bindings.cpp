@@ -5,11 +5,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,18 +26,9 @@
 
 namespace ordavex::python {
 
-// One row of the trace, the detail and a window as numpy records. What does not exist at the step
-// is NaN (a bound, the truth) or 0 (a count of a step that did not estimate).
-struct LandmarkTraceRecord {
-  std::int64_t k;
-  double t;
-  double x_inf, x_sup, y_inf, y_sup, theta_inf, theta_sup;
-  double truth_x, truth_y, truth_theta;
-  // 1 or 0 with an estimate and a known truth; -1 otherwise.
-  std::int8_t contains;
-  bool restarted;
-};
-
+// One row of the detail and a window as numpy records; a count of a step that did not estimate
+// is 0. The trace, whose columns depend on the run's output groups, goes over as a table of
+// numbers.
 struct LandmarkDetailRecord {
   std::int64_t k;
   double t;
@@ -65,27 +58,19 @@ bool HasEstimate(const LandmarkStep& step) {
   return step.estimated && !IsEmpty(step.estimate);
 }
 
-LandmarkTraceRecord TraceOf(const LandmarkStepFacts& f) {
-  LandmarkTraceRecord r{};
-  r.k = f.step.k;
-  r.t = f.step.t;
-  const bool estimate = HasEstimate(f.step);
-  using Bound = double LandmarkTraceRecord::*;
-  constexpr Bound kBounds[3][2] = {
-      {&LandmarkTraceRecord::x_inf, &LandmarkTraceRecord::x_sup},
-      {&LandmarkTraceRecord::y_inf, &LandmarkTraceRecord::y_sup},
-      {&LandmarkTraceRecord::theta_inf, &LandmarkTraceRecord::theta_sup}};
-  for (int i = 1; i <= 3; ++i) {
-    const auto c = static_cast<std::size_t>(i - 1);
-    r.*kBounds[c][0] = estimate ? f.step.estimate[i].inf : kNone;
-    r.*kBounds[c][1] = estimate ? f.step.estimate[i].sup : kNone;
+// The cells of a trace row as numbers, NaN for an empty cell; every cell is a number in the
+// shortest form that reads back to the same double, or empty.
+void AppendCells(const std::vector<std::string>& cells, std::vector<double>& values) {
+  for (const std::string& cell : cells) {
+    double v = kNone;
+    if (!cell.empty()) {
+      const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
+      if (error != std::errc() || end != cell.data() + cell.size()) {
+        throw std::logic_error("landmark trace: the cell \"" + cell + "\" is not a number");
+      }
+    }
+    values.push_back(v);
   }
-  r.truth_x = f.truth ? f.truth->x : kNone;
-  r.truth_y = f.truth ? f.truth->y : kNone;
-  r.truth_theta = f.truth ? f.truth->theta : kNone;
-  r.contains = estimate && f.truth ? (f.contained ? 1 : 0) : -1;
-  r.restarted = f.step.restarted;
-  return r;
 }
 
 LandmarkDetailRecord DetailOf(const LandmarkStepFacts& f) {
@@ -146,7 +131,9 @@ py::object JsonDict(const std::string& text) {
 
 // What a whole landmark run gives back.
 struct LandmarkRunResult {
-  std::vector<LandmarkTraceRecord> trace;
+  std::vector<std::string> traceColumns;
+  // Row by row, one value per column.
+  std::vector<double> traceValues;
   std::vector<LandmarkDetailRecord> detail;
   std::vector<LandmarkWindowRecord> rejections;
   std::string traceCsv;
@@ -171,10 +158,11 @@ LandmarkRunResult RunLandmarks(const LandmarkScenarioFile& scenario,
   {
     py::gil_scoped_release release;
     LandmarkOutputs outputs(*run);
+    result.traceColumns = outputs.TraceColumns();
     result.traceCsv = outputs.TraceHeader() + "\n";
     result.detailCsv = std::string(kLandmarkDetailHeader) + "\n";
     const auto steps = static_cast<std::size_t>(run->StepCount());
-    result.trace.reserve(steps);
+    result.traceValues.reserve(steps * result.traceColumns.size());
     result.detail.reserve(steps);
     int k = 0;
     try {
@@ -185,7 +173,7 @@ LandmarkRunResult RunLandmarks(const LandmarkScenarioFile& scenario,
         result.traceCsv += '\n';
         result.detailCsv += LandmarkDetailRow(facts);
         result.detailCsv += '\n';
-        result.trace.push_back(TraceOf(facts));
+        AppendCells(outputs.Cells(), result.traceValues);
         result.detail.push_back(DetailOf(facts));
         if (HasEstimate(facts.step)) {
           for (const WindowMeasurement& w : facts.window) {
@@ -297,8 +285,6 @@ class LandmarkStepper {
 }  // namespace
 
 void BindLandmarkRun(py::module_& m) {
-  PYBIND11_NUMPY_DTYPE(LandmarkTraceRecord, k, t, x_inf, x_sup, y_inf, y_sup, theta_inf, theta_sup,
-                       truth_x, truth_y, truth_theta, contains, restarted);
   PYBIND11_NUMPY_DTYPE_EX(LandmarkDetailRecord, k, "k", t, "t", window_begin, "window_begin",
                           window_end, "window_end", fresh, "new", estimated, "estimated", restarted,
                           "restarted", start_boxes, "start_boxes", contractions, "contractions",
@@ -309,7 +295,18 @@ void BindLandmarkRun(py::module_& m) {
 
   py::class_<LandmarkRunResult>(m, "_LandmarkRunResult",
                                 "What _run_landmarks() gives back; ordavex.RunResult wraps it.")
-      .def_property_readonly("trace", [](const LandmarkRunResult& r) { return ToArray(r.trace); })
+      .def_property_readonly(
+          "trace_columns", [](const LandmarkRunResult& r) { return r.traceColumns; },
+          "The trace's columns.")
+      .def_property_readonly(
+          "trace_values",
+          [](const LandmarkRunResult& r) {
+            const auto columns = static_cast<py::ssize_t>(r.traceColumns.size());
+            const py::ssize_t rows =
+                columns == 0 ? 0 : static_cast<py::ssize_t>(r.traceValues.size()) / columns;
+            return py::array_t<double>({rows, columns}, r.traceValues.data());
+          },
+          "The trace's cells as numbers, one row per step (NaN for an empty cell).")
       .def_property_readonly("detail", [](const LandmarkRunResult& r) { return ToArray(r.detail); })
       .def_property_readonly("rejections",
                              [](const LandmarkRunResult& r) { return ToArray(r.rejections); })

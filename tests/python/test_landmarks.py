@@ -105,9 +105,11 @@ def test_landmark_run_gives_the_runner_files(cli, landmark_files, name, arithmet
     trace = _tables.columns(result.trace_csv())
     for field in result.trace.dtype.names:
         want = trace[field]
-        if field == "contains":
+        if field == "contains" or field.endswith("_inside_3sigma"):
             want = np.where(np.isnan(want), -1, want)
         np.testing.assert_array_equal(result.trace[field], want, err_msg=field)
+    assert list(result.trace.dtype.names) == list(trace)
+    assert {"ekf_x", "gated_ekf_inside_3sigma"} <= set(trace)
     detail = _tables.columns(result.detail_csv())
     for field in result.detail.dtype.names:
         np.testing.assert_array_equal(result.detail[field], np.nan_to_num(detail[field]),
