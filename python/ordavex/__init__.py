@@ -105,46 +105,131 @@ def _model_of(scenario: AnyScenario, settings: AnySettings, caller: str) -> str:
     return "landmarks" if landmarks else "reference"
 
 
+# The options only one model's generator takes, each with its default.
+_REFERENCE_ONLY = {"steps": 1000, "dt": 0.1, "landmark": None, "noise_model": "uniform",
+                   "initial_sigma": 1.0, "reference": "ekf"}
+_LANDMARK_ONLY = {"landmarks": 8, "duration": 300.0, "rate": 3.0, "command_rate": 10.0,
+                  "truth_rate": 10.0, "speed": 0.5,
+                  "outlier_kinds": ("uniform", "wrong-landmark", "biased"), "input_noise": 0.8,
+                  "input_errors": "uniform", "measurement_errors": "uniform", "max_range": 0.0,
+                  "field_of_view": 6.283185307179586, "settings": None}
+
+
+def _option(name: str) -> str:
+    return "--" + name.replace("_", "-")
+
+
 def generate(
     output: Optional[PathLike] = None,
     *,
+    model: str = "reference",
     shape: str = "loop",
-    steps: int = 1000,
-    dt: float = 0.1,
-    landmark: Optional[tuple[float, float]] = None,
     outlier_rate: float = 0.1,
     burst_length: int = 1,
     seed: int = 1,
     noise: float = 0.8,
-    noise_model: str = "uniform",
-    initial_sigma: float = 1.0,
-    reference: str = "ekf",
     notes: Sequence[str] = (),
-) -> Scenario:
+    steps: Optional[int] = None,
+    dt: Optional[float] = None,
+    landmark: Optional[tuple[float, float]] = None,
+    noise_model: Optional[str] = None,
+    initial_sigma: Optional[float] = None,
+    reference: Optional[str] = None,
+    landmarks: Optional[int] = None,
+    duration: Optional[float] = None,
+    rate: Optional[float] = None,
+    command_rate: Optional[float] = None,
+    truth_rate: Optional[float] = None,
+    speed: Optional[float] = None,
+    outlier_kinds: Optional[Sequence[str]] = None,
+    input_noise: Optional[float] = None,
+    input_errors: Optional[str] = None,
+    measurement_errors: Optional[str] = None,
+    max_range: Optional[float] = None,
+    field_of_view: Optional[float] = None,
+    settings: Union[None, LandmarkSettings, PathLike] = None,
+) -> AnyScenario:
     """Generates a scenario as ``ordavex-cli generate`` does with the same options.
 
     The options are those of the command (``--outlier-rate`` is ``outlier_rate``, ``--note``
     is ``notes``), with its defaults and its checks: a value it refuses raises OptionError with
-    its message. With ``output``, the file is written too, byte for byte the command's. Returns
-    the scenario as the runner reads it back from that file. The generator is the reference
-    model's; the landmark model's scenarios come from files (data/landmark-drive.txt ships one).
+    its message, and so does an option of the other model. With ``output``, the file is written
+    too, byte for byte the command's. Returns the scenario as the runner reads it back from that
+    file.
+
+    ``model="reference"`` (the default) makes a Scenario: ``steps`` (1000), ``dt`` (0.1),
+    ``landmark`` (the shape's own), ``noise_model`` ("uniform"), ``initial_sigma`` (1.0) and
+    ``reference`` ("ekf") are its own options. ``model="landmarks"`` makes a LandmarkScenario,
+    as ``generate --model landmarks``: ``landmarks`` (8), ``duration`` (300 s), ``rate`` (3
+    measurements a second), ``command_rate`` (10), ``truth_rate`` (10), ``speed`` (0.5 m/s),
+    ``outlier_kinds`` (all three), ``input_noise`` (0.8), ``input_errors`` ("uniform"),
+    ``measurement_errors`` ("uniform"), ``max_range`` (0: no limit), ``field_of_view`` (2 pi)
+    and ``settings`` (the landmark settings, a path or a LandmarkSettings, whose bounds and
+    prior box the simulation keeps within; by default those of data/landmarks.txt) are its own.
+    ``shape``, ``outlier_rate``, ``burst_length``, ``seed``, ``noise`` and ``notes`` are both
+    models'.
     """
-    options = _ordavex._GeneratorOptions()
-    options.shape = shape
-    options.steps = steps
-    options.dt = dt
-    options.landmark = None if landmark is None else (float(landmark[0]), float(landmark[1]))
-    options.outlier_rate = outlier_rate
-    options.burst_length = burst_length
+    given = dict(steps=steps, dt=dt, landmark=landmark, noise_model=noise_model,
+                 initial_sigma=initial_sigma, reference=reference, landmarks=landmarks,
+                 duration=duration, rate=rate, command_rate=command_rate, truth_rate=truth_rate,
+                 speed=speed, outlier_kinds=outlier_kinds, input_noise=input_noise,
+                 input_errors=input_errors, measurement_errors=measurement_errors,
+                 max_range=max_range, field_of_view=field_of_view, settings=settings)
+    if model not in ("reference", "landmarks"):
+        raise OptionError(f"unknown model '{model}' (choose reference or landmarks)")
+    own, other = ((_REFERENCE_ONLY, _LANDMARK_ONLY) if model == "reference"
+                  else (_LANDMARK_ONLY, _REFERENCE_ONLY))
+    for name in other:
+        if given[name] is not None:
+            raise OptionError(
+                f"{_option(name)} is an option of "
+                + ("--model landmarks, not of the reference model" if model == "reference"
+                   else "the reference model, not of --model landmarks"))
+    values = {name: default if given[name] is None else given[name] for name, default in own.items()}
     if not 0 <= seed < 2**64:
         raise OptionError(f"seed must lie in [0, 2^64), got {seed}")
+    path = None if output is None else os.fspath(output)
+    if model == "landmarks":
+        return _generate_landmarks(path, shape, outlier_rate, burst_length, seed, noise, notes,
+                                   values)
+    options = _ordavex._GeneratorOptions()
+    options.shape = shape
+    options.steps = values["steps"]
+    options.dt = values["dt"]
+    xy = values["landmark"]
+    options.landmark = None if xy is None else (float(xy[0]), float(xy[1]))
+    options.outlier_rate = outlier_rate
+    options.burst_length = burst_length
     options.seed = seed
     options.noise = noise
-    options.noise_model = noise_model
-    options.initial_sigma = initial_sigma
-    options.reference = reference
+    options.noise_model = values["noise_model"]
+    options.initial_sigma = values["initial_sigma"]
+    options.reference = values["reference"]
     options.notes = list(notes)
-    return _ordavex._generate(options, None if output is None else os.fspath(output))
+    return _ordavex._generate(options, path)
+
+
+def _generate_landmarks(path: Optional[str], shape: str, outlier_rate: float, burst_length: int,
+                        seed: int, noise: float, notes: Sequence[str],
+                        values: dict[str, Any]) -> LandmarkScenario:
+    options = _ordavex._LandmarkGeneratorOptions()
+    options.shape = shape
+    options.outlier_rate = outlier_rate
+    options.burst_length = burst_length
+    options.seed = seed
+    options.noise = noise
+    options.notes = list(notes)
+    for name, value in values.items():
+        if name == "outlier_kinds":
+            options.outlier_kinds = [value] if isinstance(value, str) else list(value)
+        elif name != "settings":
+            setattr(options, name, value)
+    settings = values["settings"]
+    if settings is not None and not isinstance(settings, LandmarkSettings):
+        settings = read_settings(settings)
+        if not isinstance(settings, LandmarkSettings):
+            raise OptionError(f"--settings: {settings.source} is not a landmark settings file")
+    return _ordavex._generate_landmarks(options, settings, path)
 
 
 class RunResult:

@@ -20,6 +20,7 @@ void BindRun(py::module_& m);
 void BindCampaign(py::module_& m);
 void BindLandmarks(py::module_& m);
 void BindLandmarkRun(py::module_& m);
+void BindLandmarkGenerator(py::module_& m);
 
 // The scenario or settings of either model, told apart by the file's first line.
 py::object ReadAnyScenario(const std::string& fileName);

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_ordavex, m) {
   ordavex::python::BindCampaign(m);
   ordavex::python::BindLandmarks(m);
   ordavex::python::BindLandmarkRun(m);
+  ordavex::python::BindLandmarkGenerator(m);
 }

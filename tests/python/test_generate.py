@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import ordavex
-from conftest import run_cli
+from conftest import DATA_DIR, run_cli
 
 CASES = {
     "defaults": ({"steps": 120}, ["--steps", "120"]),
@@ -51,3 +51,61 @@ def test_generated_outliers_follow_the_rate():
 def test_generate_reports_a_file_it_cannot_write(tmp_path):
     with pytest.raises(ValueError, match="cannot"):
         ordavex.generate(tmp_path / "missing" / "folder" / "x.txt", steps=10)
+
+
+LANDMARK_CASES = {
+    "defaults": ({"duration": 30}, ["--duration", "30"]),
+    "options": (
+        {"shape": "wander", "landmarks": 5, "duration": 25, "rate": 4, "outlier_rate": 0.3,
+         "burst_length": 2, "outlier_kinds": ["biased", "wrong-landmark"], "seed": 9,
+         "noise": 0.5, "input_errors": "edges", "measurement_errors": "edges", "max_range": 12,
+         "notes": ["a note"], "settings": "SETTINGS"},
+        ["--shape", "wander", "--landmarks", "5", "--duration", "25", "--rate", "4",
+         "--outlier-rate", "0.3", "--burst-length", "2", "--outlier-kinds",
+         "biased,wrong-landmark", "--seed", "9", "--noise", "0.5", "--input-errors", "edges",
+         "--measurement-errors", "edges", "--max-range", "12", "--note", "a note", "--settings",
+         "SETTINGS"],
+    ),
+}
+
+
+@pytest.mark.parametrize("options,flags", LANDMARK_CASES.values(), ids=LANDMARK_CASES.keys())
+def test_generate_landmarks_writes_the_commands_file(cli, tmp_path, options, flags):
+    # The settings file by the same absolute name for both: the file's comments name it.
+    settings = str(DATA_DIR / "landmarks.txt")
+    flags = [settings if f == "SETTINGS" else f for f in flags]
+    options = {k: settings if v == "SETTINGS" else v for k, v in options.items()}
+    done = run_cli(cli, "generate", "--model", "landmarks", *flags, "-o", "cli.txt", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    scenario = ordavex.generate(tmp_path / "python.txt", model="landmarks", **options)
+    assert (tmp_path / "python.txt").read_bytes() == (tmp_path / "cli.txt").read_bytes()
+    assert isinstance(scenario, ordavex.LandmarkScenario)
+
+    read = ordavex.read_scenario(tmp_path / "cli.txt")
+    in_memory = ordavex.generate(model="landmarks", **options)
+    assert in_memory.source == "<generated>"
+    for name in ("landmarks", "commands", "measurements", "truth"):
+        np.testing.assert_array_equal(getattr(in_memory, name), getattr(read, name), err_msg=name)
+    # Runs of the file and of the scenario in memory are the same run.
+    lm_settings = ordavex.read_settings(DATA_DIR / "landmarks.txt")
+    assert (ordavex.run(in_memory, lm_settings).trace_csv()
+            == ordavex.run(read, lm_settings).trace_csv())
+
+
+MODEL_ERRORS = {
+    "reference-option": ({"model": "landmarks", "steps": 50},
+                         ["--model", "landmarks", "--steps", "50"]),
+    "landmark-option": ({"duration": 20}, ["--duration", "20"]),
+    "duration": ({"model": "landmarks", "duration": -3}, ["--model", "landmarks", "--duration", "-3"]),
+    "outlier-kind": ({"model": "landmarks", "outlier_kinds": ["odd"]},
+                     ["--model", "landmarks", "--outlier-kinds", "odd"]),
+}
+
+
+@pytest.mark.parametrize("options,flags", MODEL_ERRORS.values(), ids=MODEL_ERRORS.keys())
+def test_generate_refuses_what_the_command_refuses_of_each_model(cli, tmp_path, options, flags):
+    with pytest.raises(ordavex.OptionError) as caught:
+        ordavex.generate(**options)
+    done = run_cli(cli, "generate", *flags, "-o", "x.txt", cwd=tmp_path)
+    assert done.returncode == 2
+    assert done.stderr == f"generate: {caught.value}\n"
