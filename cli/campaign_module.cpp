@@ -22,6 +22,7 @@
 #include "cli/stop_signals.h"
 #include "experiment/campaign_folder.h"
 #include "experiment/campaign_runner.h"
+#include "experiment/campaign_setup.h"
 #include "experiment/landmark_campaign.h"
 #include "experiment/landmark_run_metrics.h"
 #include "experiment/mpi_campaign.h"
@@ -166,87 +167,6 @@ bool MakePlots(const fs::path& dir, std::ostream& out, std::ostream& err) {
   }
   err << "campaign: no plots: no python3 with matplotlib found (Debian: python3-matplotlib)\n";
   return true;
-}
-
-// What the command needs of a campaign, whichever the model: its runs, how each is made and
-// checked, its folder's identity, and how its summary reads.
-struct CampaignSetup {
-  std::size_t runs = 0;
-  // The runs of one combination, and what they are: seeds, or scenario files.
-  std::size_t perCombination = 0;
-  std::string inner;
-  std::vector<std::string> refused;
-  std::string ini;
-  CampaignIdentity identity;
-  std::vector<std::string> columns;
-  // Whether a row of the journal is one of run `index`.
-  CampaignFolder::RowCheck check;
-  // Makes run `index`'s row; abandons it once the stop token is set (StepInterrupted).
-  std::function<std::string(std::size_t index, const std::atomic<bool>* stop)> evaluate;
-  SummaryLayout layout;
-};
-
-CampaignSetup ReferenceSetup(const CampaignOptions& c, const std::string& version) {
-  const auto base =
-      std::make_shared<const ObserverSettings>(ReadObserverSettings(CampaignSettingsFile(c)));
-  const auto grid = std::make_shared<const CampaignGrid>(ParseGrid(c, *base));
-  const auto plan = std::make_shared<const CampaignPlan>(PlanCampaign(*grid, *base));
-  CampaignSetup setup;
-  setup.runs = plan->runs.size();
-  setup.perCombination = grid->seeds.size();
-  setup.inner = "seed";
-  setup.refused = plan->refused;
-  setup.ini = CampaignIni(*grid, c, *base, version);
-  setup.identity = IdentityOf(*grid, *base);
-  setup.columns = RunColumns();
-  setup.check = [plan](std::size_t index, const std::string& row) {
-    return CheckRunRow(plan->runs[index], index, row);
-  };
-  setup.evaluate = [plan, base, grid](std::size_t index, const std::atomic<bool>* stop) {
-    const RunParameters& run = plan->runs[index];
-    return FormatRunRow(run, EvaluateRun(run, *base, grid->arithmetic, stop));
-  };
-  setup.layout = ReferenceSummaryLayout();
-  return setup;
-}
-
-CampaignSetup LandmarkSetup(const CampaignOptions& c, const std::string& version) {
-  const auto base =
-      std::make_shared<const LandmarkSettings>(ReadLandmarkSettings(CampaignSettingsFile(c)));
-  const auto plan = std::make_shared<const LandmarkCampaignPlan>(PlanLandmarkCampaign(c, *base));
-  CampaignSetup setup;
-  setup.runs = plan->runs.size();
-  setup.perCombination = plan->RunsPerCombination();
-  setup.inner = plan->fromFiles ? "scenario file" : "seed";
-  setup.refused = plan->refused;
-  setup.ini = LandmarkCampaignIni(*plan, c, *base, version);
-  setup.identity = LandmarkIdentityOf(*plan, *base);
-  setup.columns = LandmarkRunColumns(*plan);
-  setup.check = [plan](std::size_t index, const std::string& row) {
-    return CheckLandmarkRunRow(*plan, index, row);
-  };
-  setup.evaluate = [plan, base](std::size_t index, const std::atomic<bool>* stop) {
-    return LandmarkRunRow(*plan, index, *base, stop);
-  };
-  setup.layout = LandmarkSummaryLayout(*plan);
-  return setup;
-}
-
-// The campaign the options ask for. A list of scenario files asks for the landmark model.
-CampaignSetup Setup(const CampaignOptions& c, const std::string& version) {
-  const bool files = !c.scenarios.empty() || !c.scenarioList.empty();
-  if (c.model != "reference" && c.model != "landmarks") {
-    throw CampaignError("--model: \"" + c.model + "\" is neither reference nor landmarks");
-  }
-  if (c.model == "landmarks" || files) {
-    CampaignOptions landmarks = c;
-    landmarks.model = "landmarks";
-    return LandmarkSetup(landmarks, version);
-  }
-  if (const auto option = LandmarkOptionGiven(c)) {
-    throw CampaignError(*option + " is an option of --model landmarks, not of the reference model");
-  }
-  return ReferenceSetup(c, version);
 }
 
 int RunCampaign(const CampaignCommandOptions& options, std::ostream& out, std::ostream& err) {
