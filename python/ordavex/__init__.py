@@ -540,8 +540,17 @@ def _seeds(seeds: Any) -> list[str]:
     return [str(s) for s in seeds]
 
 
+_Values = Union[None, float, str, Iterable[Any]]
+
+# The landmark generator's lists of a campaign (the options of --model landmarks).
+_LANDMARK_LISTS = ("landmarks", "duration", "rate", "command_rate", "truth_rate", "speed",
+                   "outlier_kinds", "input_noise", "input_errors", "measurement_errors",
+                   "max_range", "field_of_view", "bound_scale")
+
+
 def campaign(
     *,
+    model: Optional[str] = None,
     shape: Union[str, Iterable[str]] = "loop",
     steps: Union[int, Iterable[int]] = 1000,
     outlier_rate: Union[float, Iterable[float]] = 0.1,
@@ -551,10 +560,25 @@ def campaign(
     q: Union[None, int, Iterable[int]] = None,
     bisection_limit: Union[None, int, Iterable[int]] = None,
     seeds: Union[str, int, range, Iterable[int]] = 1,
-    settings: Union[Settings, PathLike] = "observer.txt",
+    settings: Union[None, AnySettings, PathLike] = None,
     arithmetic: str = "reference",
     noise_model: str = "uniform",
     window_noise: bool = False,
+    landmarks: _Values = None,
+    duration: _Values = None,
+    rate: _Values = None,
+    command_rate: _Values = None,
+    truth_rate: _Values = None,
+    speed: _Values = None,
+    outlier_kinds: _Values = None,
+    input_noise: _Values = None,
+    input_errors: _Values = None,
+    measurement_errors: _Values = None,
+    max_range: _Values = None,
+    field_of_view: _Values = None,
+    scenarios: Optional[Iterable[PathLike]] = None,
+    scenario_list: Optional[PathLike] = None,
+    bound_scale: _Values = None,
     out: Optional[PathLike] = None,
     jobs: int = 0,
     progress: Optional[Callable[[int, int], None]] = None,
@@ -563,23 +587,47 @@ def campaign(
 
     Every parameter takes one value or a list; ``m``, ``q`` and ``bisection_limit`` default to
     the settings' values; ``seeds`` takes a range, a list or the command's text ("1-20,25").
-    Each run generates its scenario in memory and estimates it with one paving thread; ``jobs``
+    Each run makes its scenario in memory and estimates it with one paving thread; ``jobs``
     runs go at a time (0: all cores). With ``out``, the folder holds the command's files
     (``runs.csv``, ``summary.csv``, ``journal.csv``, ``timings.csv``, ``campaign.ini``; no
     plots: see :func:`ordavex.plot.campaign_summary`) and a campaign interrupted there resumes
     with the same call; without it the campaign runs in a temporary folder. ``progress`` is
-    called with (finished, total) as runs finish. ``noise_model`` ("uniform" or "drift") is
-    the generator's for every run and ``window_noise`` lets every run's window carry the process
-    noise, as ``--noise-model`` and ``--window-noise``. A bad option raises OptionError; Ctrl-C
-    lets the runs under way finish, writes ``runs.csv`` and ``summary.csv`` of what is done, and
-    raises KeyboardInterrupt. The campaigns are the reference model's: landmark settings are
-    refused with a ValueError.
+    called with (finished, total) as runs finish. A bad option raises OptionError; Ctrl-C
+    starts no new run, abandons the runs under way (a resumed campaign does them again),
+    writes ``runs.csv`` and ``summary.csv`` of what is done, and raises KeyboardInterrupt.
+
+    ``model`` is "reference" or "landmarks" (``--model``); by default the settings' model, or
+    the landmark model's when ``scenarios`` or ``scenario_list`` is given, else the reference
+    model's. ``settings`` is a path or a value; by default the model's own file in the current
+    folder ("observer.txt", "landmarks.txt"). The reference model's own options are ``steps``,
+    ``noise_model`` ("uniform" or "drift") and ``window_noise`` (as ``--noise-model`` and
+    ``--window-noise``); the landmark model's are the generator's lists ``landmarks``,
+    ``duration``, ``rate``, ``command_rate``, ``truth_rate``, ``speed``, ``outlier_kinds`` (a
+    value names one kind or several joined by "+"), ``input_noise``, ``input_errors``,
+    ``measurement_errors``, ``max_range``, ``field_of_view`` (each None: generate's default),
+    and, instead of generated scenarios, ``scenarios`` (landmark scenario files) or
+    ``scenario_list`` (a file listing them) times ``bound_scale`` (scales of the settings'
+    error bounds). An option of the other model raises OptionError, as the command refuses it.
     """
+    lists = dict(landmarks=landmarks, duration=duration, rate=rate, command_rate=command_rate,
+                 truth_rate=truth_rate, speed=speed, outlier_kinds=outlier_kinds,
+                 input_noise=input_noise, input_errors=input_errors,
+                 measurement_errors=measurement_errors, max_range=max_range,
+                 field_of_view=field_of_view, bound_scale=bound_scale)
+    files = scenarios is not None or scenario_list is not None
+    if settings is None:
+        landmark_model = model == "landmarks" or (model is None and files)
+        settings = "landmarks.txt" if landmark_model else "observer.txt"
     st = _settings(settings)
-    if isinstance(st, LandmarkSettings):
-        raise ValueError("campaign(): the landmark model's campaigns are not in this build; "
-                         f"the campaigns take the reference model's settings, not {st.source}")
+    chosen = model or ("landmarks" if isinstance(st, LandmarkSettings) or files else "reference")
+    if chosen not in ("reference", "landmarks"):
+        raise OptionError(f'--model: "{chosen}" is neither reference nor landmarks')
+    if (chosen == "landmarks") != isinstance(st, LandmarkSettings):
+        own, other = ("landmark", "reference") if chosen == "landmarks" else ("reference", "landmark")
+        raise ValueError(f"campaign(): the {chosen} model takes {own} settings, not "
+                         f"{other} settings ({st.source or 'values given in Python'})")
     options = _ordavex._CampaignOptions()
+    options.model = chosen
     options.shape = _values("shape", shape)
     options.steps = _values("steps", steps)
     options.outlier_rate = _values("outlier-rate", outlier_rate)
@@ -589,6 +637,10 @@ def campaign(
     options.q = [] if q is None else _values("q", q)
     options.bisection_limit = [] if bisection_limit is None else _values("bisection-limit", bisection_limit)
     options.seeds = _seeds(seeds)
+    for name, value in lists.items():
+        setattr(options, name, [] if value is None else _values(name.replace("_", "-"), value))
+    options.scenarios = [] if scenarios is None else [os.fspath(p) for p in scenarios]
+    options.scenario_list = "" if scenario_list is None else os.fspath(scenario_list)
     options.settings = st.source or "<values given in Python>"
     options.arithmetic = arithmetic
     options.noise_model = noise_model

@@ -302,8 +302,11 @@ class CampaignResult:
     out: Optional[str]
     def to_dataframe(self, table: str = "summary") -> Any: ...
 
+_Values = Union[None, float, str, Iterable[Any]]
+
 def campaign(
     *,
+    model: Optional[str] = None,
     shape: Union[str, Iterable[str]] = "loop",
     steps: Union[int, Iterable[int]] = 1000,
     outlier_rate: Union[float, Iterable[float]] = 0.1,
@@ -313,10 +316,25 @@ def campaign(
     q: Union[None, int, Iterable[int]] = None,
     bisection_limit: Union[None, int, Iterable[int]] = None,
     seeds: Union[str, int, range, Iterable[int]] = 1,
-    settings: Union[Settings, PathLike] = "observer.txt",
+    settings: Union[None, AnySettings, PathLike] = None,
     arithmetic: str = "reference",
     noise_model: str = "uniform",
     window_noise: bool = False,
+    landmarks: _Values = None,
+    duration: _Values = None,
+    rate: _Values = None,
+    command_rate: _Values = None,
+    truth_rate: _Values = None,
+    speed: _Values = None,
+    outlier_kinds: _Values = None,
+    input_noise: _Values = None,
+    input_errors: _Values = None,
+    measurement_errors: _Values = None,
+    max_range: _Values = None,
+    field_of_view: _Values = None,
+    scenarios: Optional[Iterable[PathLike]] = None,
+    scenario_list: Optional[PathLike] = None,
+    bound_scale: _Values = None,
     out: Optional[PathLike] = None,
     jobs: int = 0,
     progress: Optional[Callable[[int, int], None]] = None,

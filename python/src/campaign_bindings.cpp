@@ -1,6 +1,7 @@
-// campaign() for Python: the campaign library of `ordavex-cli campaign` (the same plan, folder,
-// workers and summary), driven from the calling thread so that Ctrl-C stops it as it stops the
-// program: the runs under way finish and are kept.
+// campaign() for Python: the campaign library of `ordavex-cli campaign` (the same setup of either
+// model, folder, workers and summary), driven from the calling thread so that Ctrl-C stops it as
+// it stops the program: no new run starts, the runs under way are abandoned (and done again when
+// the campaign resumes), and the finished ones are kept.
 
 #include <pybind11/stl.h>
 
@@ -14,9 +15,12 @@
 #include "experiment/campaign.h"
 #include "experiment/campaign_folder.h"
 #include "experiment/campaign_runner.h"
+#include "experiment/campaign_setup.h"
+#include "experiment/landmark_campaign.h"
 #include "experiment/run_metrics.h"
 #include "experiment/summary.h"
 #include "python/src/bindings.h"
+#include "python/src/landmark_files.h"
 #include "python/src/scenario.h"
 #include "version/version.h"
 
@@ -31,44 +35,49 @@ std::string FileText(const std::filesystem::path& path) {
   return text.str();
 }
 
-py::dict Campaign(const CampaignOptions& options, const Settings& base, int jobs,
+py::dict Campaign(const CampaignOptions& options, const py::object& settings, int jobs,
                   const py::object& progress) {
   if (jobs < 0) {
     ThrowOptionError("--jobs: must be 0 (all cores) or more, is " + std::to_string(jobs));
   }
-  CheckSettings(base);
-  CampaignGrid grid;
-  CampaignPlan plan;
+  const std::string version = VersionLine("ordavex (Python module)");
+  CampaignSetup setup;
   try {
-    grid = ParseGrid(options, base.values);
-    plan = PlanCampaign(grid, base.values);
+    if (py::isinstance<LandmarkSettingsFile>(settings)) {
+      setup = LandmarkSetup(options, settings.cast<const LandmarkSettingsFile&>().values, version);
+    } else {
+      const auto& base = settings.cast<const Settings&>();
+      CheckSettings(base);
+      if (const auto option = LandmarkOptionGiven(options)) {
+        ThrowOptionError(*option +
+                         " is an option of --model landmarks, not of the reference model");
+      }
+      setup = ReferenceSetup(options, base.values, version);
+    }
   } catch (const CampaignError& e) {
     ThrowOptionError(e.what());
   }
-  if (plan.runs.empty()) {
+  if (setup.runs == 0) {
     ThrowOptionError("no combination of the options can run" +
-                     (plan.refused.empty() ? std::string() : ": " + plan.refused.front()));
+                     (setup.refused.empty() ? std::string() : ": " + setup.refused.front()));
   }
-  const RunEvaluator evaluate = [&plan, &base, &grid](std::size_t index) {
-    const RunParameters& run = plan.runs[index];
-    return FormatRunRow(run, EvaluateRun(run, base.values, grid.arithmetic));
+  // Ctrl-C starts no new run and abandons the runs under way (done again when the campaign
+  // resumes), as in the program.
+  std::atomic<bool> stop{false};
+  const RunEvaluator evaluate = [&setup, &stop](std::size_t index) {
+    return setup.evaluate(index, &stop);
   };
   std::unique_ptr<CampaignFolder> folder;
   try {
-    const CampaignFolder::RowCheck check = [&plan](std::size_t index, const std::string& row) {
-      return CheckRunRow(plan.runs[index], index, row);
-    };
-    folder = std::make_unique<CampaignFolder>(
-        std::filesystem::path(options.out),
-        CampaignIni(grid, options, base.values, VersionLine("ordavex (Python module)")),
-        IdentityOf(grid, base.values), RunColumns(), plan.runs.size(), check);
+    folder =
+        std::make_unique<CampaignFolder>(std::filesystem::path(options.out), setup.ini,
+                                         setup.identity, setup.columns, setup.runs, setup.check);
   } catch (const CampaignError& e) {
     ThrowOptionError(e.what());
   }
 
-  const std::size_t total = plan.runs.size();
+  const std::size_t total = setup.runs;
   const std::size_t before = folder->FinishedBefore();
-  std::atomic<bool> stop{false};
   std::atomic<std::size_t> finished{before};
   std::size_t reported = static_cast<std::size_t>(-1);
   std::exception_ptr failure;
@@ -120,7 +129,7 @@ py::dict Campaign(const CampaignOptions& options, const Settings& base, int jobs
   std::string summaryCsv;
   try {
     folder->WriteRuns();
-    summaryCsv = SummaryCsv(Summarize(folder->Rows()));
+    summaryCsv = SummaryCsv(Summarize(folder->Rows(), setup.layout), setup.layout);
     folder->WriteFile("summary.csv", summaryCsv);
     runsCsv = FileText(folder->Dir() / "runs.csv");
   } catch (const CampaignError& e) {
@@ -144,7 +153,7 @@ py::dict Campaign(const CampaignOptions& options, const Settings& base, int jobs
   py::dict result;
   result["runs_csv"] = runsCsv;
   result["summary_csv"] = summaryCsv;
-  result["refused"] = plan.refused;
+  result["refused"] = setup.refused;
   result["finished"] = folder->Finished();
   result["finished_before"] = before;
   result["total"] = total;
@@ -172,7 +181,23 @@ void BindCampaign(py::module_& m) {
       .def_readwrite("out", &CampaignOptions::out)
       .def_readwrite("arithmetic", &CampaignOptions::arithmetic)
       .def_readwrite("noise_model", &CampaignOptions::noiseModel)
-      .def_readwrite("window_noise", &CampaignOptions::windowNoise);
+      .def_readwrite("window_noise", &CampaignOptions::windowNoise)
+      .def_readwrite("model", &CampaignOptions::model)
+      .def_readwrite("landmarks", &CampaignOptions::landmarks)
+      .def_readwrite("duration", &CampaignOptions::duration)
+      .def_readwrite("rate", &CampaignOptions::rate)
+      .def_readwrite("command_rate", &CampaignOptions::commandRate)
+      .def_readwrite("truth_rate", &CampaignOptions::truthRate)
+      .def_readwrite("speed", &CampaignOptions::speed)
+      .def_readwrite("outlier_kinds", &CampaignOptions::outlierKinds)
+      .def_readwrite("input_noise", &CampaignOptions::inputNoise)
+      .def_readwrite("input_errors", &CampaignOptions::inputErrors)
+      .def_readwrite("measurement_errors", &CampaignOptions::measurementErrors)
+      .def_readwrite("max_range", &CampaignOptions::maxRange)
+      .def_readwrite("field_of_view", &CampaignOptions::fieldOfView)
+      .def_readwrite("scenarios", &CampaignOptions::scenarios)
+      .def_readwrite("scenario_list", &CampaignOptions::scenarioList)
+      .def_readwrite("bound_scale", &CampaignOptions::boundScale);
   m.def("_campaign", &Campaign, py::arg("options"), py::arg("settings"), py::arg("jobs"),
         py::arg("progress"),
         "The campaign behind ordavex.campaign(): runs it in the folder options.out and returns "

@@ -3,7 +3,7 @@
 import pytest
 
 import ordavex
-from conftest import run_cli
+from conftest import DATA_DIR, run_cli
 
 
 def test_campaign_equals_the_command(cli, shipped):
@@ -58,3 +58,62 @@ def test_campaign_with_the_windows_noise_equals_the_command(cli, shipped):
     # The folder of one is not the other's campaign.
     with pytest.raises(ordavex.OptionError, match="window-noise"):
         ordavex.campaign(out=shipped / "cli-noise", **options)
+
+
+LANDMARK_CAMPAIGNS = {
+    "generated": (
+        {"duration": 20, "q": [1, 3], "seeds": "1-2", "outlier_kinds": ["biased", "uniform+biased"],
+         "settings": DATA_DIR / "landmarks.txt", "model": "landmarks"},
+        ["--model", "landmarks", "--duration", "20", "--q", "1,3", "--seeds", "1-2",
+         "--outlier-kinds", "biased,uniform+biased", "--settings", str(DATA_DIR / "landmarks.txt")],
+    ),
+    "files": (
+        {"scenarios": [DATA_DIR / "landmark-drive.txt"], "bound_scale": [1, 1.5], "q": [2, 3],
+         "settings": DATA_DIR / "landmark-drive-settings.txt", "arithmetic": "rigorous"},
+        ["--scenarios", str(DATA_DIR / "landmark-drive.txt"), "--bound-scale", "1,1.5", "--q",
+         "2,3", "--settings", str(DATA_DIR / "landmark-drive-settings.txt"), "--arithmetic",
+         "rigorous"],
+    ),
+}
+
+
+@pytest.mark.parametrize("options,flags", LANDMARK_CAMPAIGNS.values(), ids=LANDMARK_CAMPAIGNS.keys())
+def test_landmark_campaign_equals_the_command(cli, tmp_path, options, flags):
+    done = run_cli(cli, "campaign", *flags, "--jobs", "2", "--no-plots", "--out", "cli",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    result = ordavex.campaign(jobs=3, out=tmp_path / "python", **options)
+    assert result.runs_csv == (tmp_path / "cli" / "runs.csv").read_text()
+    assert result.summary_csv == (tmp_path / "cli" / "summary.csv").read_text()
+    assert result.finished == result.total == len(result.runs_csv.splitlines()) - 1 >= 4
+    assert "gated_ekf_mean_error_mean" in result.summary
+    # The command's folder is the same campaign; a reference campaign there is refused.
+    again = ordavex.campaign(out=tmp_path / "cli", **options)
+    assert again.finished_before == result.total and again.runs_csv == result.runs_csv
+    with pytest.raises(ordavex.OptionError):
+        ordavex.campaign(steps=50, settings=DATA_DIR / "observer.txt", out=tmp_path / "cli")
+
+
+@pytest.mark.parametrize(
+    "options,message",
+    [
+        ({"model": "landmarks", "settings": DATA_DIR / "landmarks.txt", "steps": 50},
+         "--steps is an option of the reference model"),
+        ({"model": "landmarks", "settings": DATA_DIR / "landmarks.txt", "window_noise": True},
+         "--window-noise"),
+        ({"settings": DATA_DIR / "observer.txt", "duration": 20},
+         "--duration is an option of --model landmarks, not of the reference model"),
+        ({"model": "other", "settings": DATA_DIR / "observer.txt"}, "neither reference nor landmarks"),
+    ],
+    ids=["steps", "window-noise", "duration", "model"],
+)
+def test_campaign_options_of_the_other_model_are_refused(options, message):
+    with pytest.raises(ordavex.OptionError, match=message):
+        ordavex.campaign(seeds=1, **options)
+
+
+def test_campaign_settings_of_the_other_model_are_refused():
+    with pytest.raises(ValueError, match="the landmarks model takes landmark settings, not reference"):
+        ordavex.campaign(model="landmarks", settings=DATA_DIR / "observer.txt")
+    with pytest.raises(ValueError, match="the reference model takes reference settings, not landmark"):
+        ordavex.campaign(model="reference", settings=DATA_DIR / "landmarks.txt")

@@ -44,11 +44,11 @@ CHILD = INTERRUPTED + textwrap.dedent(
     # Nothing is left in a bad state: the same small run gives the same trace.
     assert ordavex.run(small, settings).trace_csv() == before
     out = sys.argv[3]
-    took = interrupted(lambda: ordavex.campaign(steps=3000, seeds="1-400", jobs=2,
+    took = interrupted(lambda: ordavex.campaign(steps=300, seeds="1-4000", jobs=2,
                                                 settings=settings, out=out))
     assert took < 10, took
     done = open(os.path.join(out, "runs.csv")).read().count("\\n") - 1
-    assert 0 < done < 400, done
+    assert 0 < done < 4000, done
     print("ok", done)
     """
 )

@@ -213,5 +213,3 @@ def test_landmark_run_refuses_what_it_cannot_do(landmark_files):
             call(scenario, settings, arithmetic="exact")
         with pytest.raises(ValueError, match="threads must be 0"):
             call(scenario, settings, threads=-1)
-    with pytest.raises(ValueError, match="landmark model's campaigns are not in this build"):
-        ordavex.campaign(settings=settings, steps=50)
