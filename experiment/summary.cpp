@@ -10,6 +10,7 @@
 
 #include "experiment/campaign.h"
 #include "experiment/run_metrics.h"
+#include "experiment/statistics.h"
 
 namespace ordavex {
 
@@ -84,11 +85,7 @@ std::vector<std::optional<double>> Derived(const RowView& row) {
       Happened(row, "first_lost"),
       Happened(row, "emptied"),
   };
-  for (const char* column :
-       {"mean_width_x", "mean_width_y", "mean_width_heading", "mean_width_speed",
-        "rejection_precision", "rejection_recall", "mean_error_bound", "ekf_mean_error",
-        "ekf_max_error", "ekf_inside_3sigma", "gated_ekf_mean_error", "gated_ekf_max_error",
-        "gated_ekf_inside_3sigma"}) {
+  for (const std::string& column : RunMetricColumns()) {
     values.push_back(row[column]);
   }
   return values;
@@ -139,27 +136,49 @@ MeanEstimate Estimate(const std::vector<double>& values) {
   return estimate;
 }
 
+const std::vector<std::string>& RunMetricColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names{"mean_width_x",     "mean_width_y",        "mean_width_heading",
+                                   "mean_width_speed", "rejection_precision", "rejection_recall",
+                                   "mean_error_bound", "scored_steps",        "centre_error_mean",
+                                   "centre_error_max", "inside_share",        "heading_inside",
+                                   "speed_inside",     "recovery_mean",       "lost_episodes"};
+    for (const char* filter : {"ekf", "gated_ekf", "huber_ekf", "pf"}) {
+      for (const char* metric :
+           {"_mean_error", "_max_error", "_inside_3sigma", "_heading_inside_3sigma",
+            "_speed_inside_3sigma", "_mean_area", "_recovery_mean", "_lost_episodes"}) {
+        std::string name = filter;
+        name += metric;
+        names.push_back(std::move(name));
+      }
+    }
+    return names;
+  }();
+  return columns;
+}
+
 const std::vector<std::string>& SummaryMetrics() {
-  static const std::vector<std::string> metrics{"containment",
-                                                "guarantee_containment",
-                                                "estimated_share",
-                                                "over_q_windows",
-                                                "lost",
-                                                "emptied",
-                                                "mean_width_x",
-                                                "mean_width_y",
-                                                "mean_width_heading",
-                                                "mean_width_speed",
-                                                "rejection_precision",
-                                                "rejection_recall",
-                                                "mean_error_bound",
-                                                "ekf_mean_error",
-                                                "ekf_max_error",
-                                                "ekf_inside_3sigma",
-                                                "gated_ekf_mean_error",
-                                                "gated_ekf_max_error",
-                                                "gated_ekf_inside_3sigma"};
+  static const std::vector<std::string> metrics = [] {
+    std::vector<std::string> names{
+        "containment", "guarantee_containment", "estimated_share", "over_q_windows", "lost",
+        "emptied"};
+    for (const std::string& column : RunMetricColumns()) {
+      names.push_back(column);
+    }
+    return names;
+  }();
   return metrics;
+}
+
+bool IsShareMetric(const std::string& metric) {
+  const auto endsWith = [&metric](const std::string& end) {
+    return metric.size() >= end.size() &&
+           metric.compare(metric.size() - end.size(), end.size(), end) == 0;
+  };
+  return metric == "containment" || metric == "guarantee_containment" ||
+         metric == "estimated_share" || metric == "lost" || metric == "emptied" ||
+         metric.rfind("rejection_", 0) == 0 || endsWith("inside") || endsWith("inside_share") ||
+         endsWith("_inside_3sigma");
 }
 
 std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows) {
@@ -196,8 +215,12 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
   std::vector<SummaryRow> summary;
   for (const Group& group : groups) {
     SummaryRow row{group.parameters, group.runs, {}};
-    for (const auto& values : group.values) {
-      row.metrics.push_back(Estimate(values));
+    for (std::size_t i = 0; i < group.values.size(); ++i) {
+      MeanEstimate estimate = Estimate(group.values[i]);
+      if (IsShareMetric(SummaryMetrics()[i])) {
+        estimate.share = WilsonInterval(estimate.mean, estimate.n);
+      }
+      row.metrics.push_back(estimate);
     }
     summary.push_back(std::move(row));
   }
@@ -212,7 +235,13 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
   }
   text += "runs";
   for (const std::string& metric : SummaryMetrics()) {
-    text += "," + metric + "_mean," + metric + "_ci95";
+    for (const char* end : IsShareMetric(metric)
+                               ? std::vector<const char*>{"_mean", "_lo", "_hi", "_n"}
+                               : std::vector<const char*>{"_mean", "_ci95", "_n"}) {
+      text += ',';
+      text += metric;
+      text += end;
+    }
   }
   text += '\n';
   for (const SummaryRow& row : summary) {
@@ -220,15 +249,26 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
       text += p + ",";
     }
     text += std::to_string(row.runs);
-    for (const MeanEstimate& m : row.metrics) {
+    for (std::size_t i = 0; i < row.metrics.size(); ++i) {
+      const MeanEstimate& m = row.metrics[i];
       text += ",";
       if (m.n > 0) {
         text += ExactNumber(m.mean);
       }
       text += ",";
-      if (m.ci95) {
+      if (IsShareMetric(SummaryMetrics()[i])) {
+        if (m.share) {
+          text += ExactNumber((*m.share)[0]);
+          text += ',';
+          text += ExactNumber((*m.share)[1]);
+        } else {
+          text += ",";
+        }
+      } else if (m.ci95) {
         text += ExactNumber(*m.ci95);
       }
+      text += ',';
+      text += std::to_string(m.n);
     }
     text += '\n';
   }
@@ -260,11 +300,11 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
   const std::vector<Shown> shown{{"contained %", "containment", 100.0},
                                  {"guarantee %", "guarantee_containment", 100.0},
                                  {"lost %", "lost", 100.0},
-                                 {"width x", "mean_width_x", 1.0},
-                                 {"width y", "mean_width_y", 1.0},
-                                 {"recall %", "rejection_recall", 100.0},
+                                 {"set error", "centre_error_mean", 1.0},
                                  {"EKF error", "ekf_mean_error", 1.0},
-                                 {"gated EKF error", "gated_ekf_mean_error", 1.0}};
+                                 {"gated EKF error", "gated_ekf_mean_error", 1.0},
+                                 {"Huber EKF error", "huber_ekf_mean_error", 1.0},
+                                 {"PF error", "pf_mean_error", 1.0}};
   const auto& names = SummaryMetrics();
   const auto metricIndex = [&names](const std::string& name) {
     return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
@@ -289,7 +329,13 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
     for (const Shown& s : shown) {
       const MeanEstimate& m = row.metrics[metricIndex(s.metric)];
       std::string cell = m.n == 0 ? "-" : Short(s.scale * m.mean);
-      if (m.ci95) {
+      if (m.share) {
+        cell += " [";
+        cell += Short(s.scale * (*m.share)[0]);
+        cell += ", ";
+        cell += Short(s.scale * (*m.share)[1]);
+        cell += ']';
+      } else if (m.ci95) {
         cell += " \u00b1 " + Short(s.scale * *m.ci95);
       }
       line.push_back(cell);

@@ -103,7 +103,7 @@ TEST_F(CampaignCommand, WritesRunsSummaryTimingsAndItsOwnConfig) {
   EXPECT_EQ(Rows(Reference("summary.csv")).size(), 4u);
   const std::string& out = Reference("out");
   EXPECT_THAT(out, HasSubstr("campaign: 12 runs (4 combinations x 3 seeds), outputs in ref"));
-  EXPECT_THAT(out, HasSubstr("outlier_rate  q  runs  contained %"));
+  EXPECT_THAT(out, HasSubstr("outlier_rate  q  runs        contained %"));
   EXPECT_THAT(out, HasSubstr("wrote ref/runs.csv, summary.csv, timings.csv, campaign.ini"));
 }
 
