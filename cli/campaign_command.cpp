@@ -17,11 +17,14 @@
 #include <sstream>
 
 #include "cli/stop_signals.h"
+#include "experiment/campaign_eta.h"
 #include "experiment/campaign_folder.h"
 #include "experiment/campaign_runner.h"
+#include "experiment/comparisons.h"
 #include "experiment/mpi_campaign.h"
 #include "experiment/run_metrics.h"
 #include "experiment/summary.h"
+#include "experiment/summary_tex.h"
 #include "observer/input_error.h"
 
 extern char** environ;
@@ -45,19 +48,21 @@ std::string Duration(double seconds) {
   return buffer;
 }
 
-// A bar with the runs done and the time left on a terminal; a line every tenth elsewhere.
+// A bar with the runs done and the time left (from the measured cost of each combination) on a
+// terminal; a line every tenth elsewhere.
 class ProgressBar {
  public:
-  ProgressBar(std::ostream& err, bool terminal, std::size_t before)
-      : err_(err), terminal_(terminal), before_(before) {}
+  ProgressBar(std::ostream& err, bool terminal, const CampaignEta& left)
+      : err_(err), terminal_(terminal), left_(left) {}
 
   void Update(std::size_t finished, std::size_t total) {
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - started_).count();
-    const std::size_t done = finished - std::min(finished, before_);
     std::string eta = "--";
-    if (done > 0 && finished < total) {
-      eta = Duration(elapsed / static_cast<double>(done) * static_cast<double>(total - finished));
+    if (finished < total) {
+      if (const auto seconds = left_.Left(elapsed)) {
+        eta = Duration(*seconds);
+      }
     }
     const int percent = total == 0 ? 100 : static_cast<int>(100 * finished / total);
     if (terminal_) {
@@ -89,7 +94,7 @@ class ProgressBar {
  private:
   std::ostream& err_;
   bool terminal_;
-  std::size_t before_;
+  const CampaignEta& left_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastDrawn_{};
   int lastTenth_ = -1;
@@ -345,13 +350,24 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
       << "outputs in " << c.out << "\n"
       << std::flush;
 
-  ProgressBar bar(err, ::isatty(STDERR_FILENO) == 1, folder->FinishedBefore());
+  std::vector<bool> done;
+  done.reserve(total);
+  for (const auto& row : folder->Rows()) {
+    done.push_back(row.has_value());
+  }
+  const std::size_t seeds = grid.seeds.size();
+  CampaignEta left(seeds, done);
+  ProgressBar bar(err, ::isatty(STDERR_FILENO) == 1, left);
   const auto started = std::chrono::steady_clock::now();
   std::size_t recorded = 0;
   try {
     recorded = DriveCampaign(
         *folder, options.jobs, evaluate, mpi != nullptr ? mpi->Remote() : nullptr, stop,
-        [&bar](std::size_t finished, std::size_t all) { bar.Update(finished, all); });
+        [&bar](std::size_t finished, std::size_t all) { bar.Update(finished, all); },
+        [seeds](const std::vector<std::size_t>& pending) {
+          return InterleavedOrder(pending, seeds);
+        },
+        [&left](const RunResult& result) { left.Record(result.index, result.seconds); });
   } catch (const std::exception& e) {
     bar.End();
     err << "campaign: " << e.what() << '\n';
@@ -372,6 +388,8 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     folder->WriteRuns();
     const auto summary = Summarize(folder->Rows());
     folder->WriteFile("summary.csv", SummaryCsv(summary));
+    folder->WriteFile("comparisons.csv", ComparisonsCsv(CompareEstimators(folder->Rows())));
+    folder->WriteFile("summary.tex", SummaryTex(summary, CampaignSetting(grid)));
     if (folder->Finished() < total) {
       const int signal = StopOnSignals::Received();
       err << "campaign: interrupted after " << folder->Finished() << " of " << total
@@ -380,7 +398,8 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     }
     out << SummaryTable(summary);
     out << "campaign: " << recorded << " runs in " << Duration(seconds) << "; wrote "
-        << (fs::path(c.out) / "runs.csv").string() << ", summary.csv, timings.csv, campaign.ini\n"
+        << (fs::path(c.out) / "runs.csv").string()
+        << ", summary.csv, comparisons.csv, summary.tex, timings.csv, campaign.ini\n"
         << std::flush;
   } catch (const CampaignError& e) {
     err << "campaign: " << e.what() << '\n';

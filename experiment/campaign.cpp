@@ -196,6 +196,24 @@ std::string SettingsValues(const ObserverSettings& settings) {
   return text;
 }
 
+std::string CampaignSetting(const CampaignGrid& grid) {
+  std::string text = "outlier model ";
+  text += grid.outlierModel;
+  text += ", noise model ";
+  text += grid.noiseModel;
+  text += grid.filterStart == "truth" ? ", filters started from the truth"
+                                      : ", filters started from the prior box";
+  text += ", ";
+  text += std::to_string(grid.particles);
+  text += " particles, ";
+  text += grid.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference";
+  text += " arithmetic";
+  if (grid.windowNoise) {
+    text += ", window noise";
+  }
+  return text;
+}
+
 std::string DescribeRun(const RunParameters& run) {
   return "(shape " + run.shape + ", steps " + std::to_string(run.steps) + ", outlier-rate " +
          ExactNumber(run.outlierRate) + ", burst-length " + std::to_string(run.burstLength) +

@@ -155,6 +155,11 @@ ObserverSettings CampaignSettings(const CampaignOptions& options);
 // The twelve values of `settings` as --settings-values takes them, each exact.
 std::string SettingsValues(const ObserverSettings& settings);
 
+// The options that hold for every run of the campaign, for a caption: "outlier model near,
+// noise model uniform, filters started from the prior box, 500 particles, reference arithmetic"
+// (window noise when on).
+std::string CampaignSetting(const CampaignGrid& grid);
+
 // Shortest text that reads back to the same double.
 std::string ExactNumber(double value);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/lines.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -104,7 +105,8 @@ TEST_F(CampaignCommand, WritesRunsSummaryTimingsAndItsOwnConfig) {
   const std::string& out = Reference("out");
   EXPECT_THAT(out, HasSubstr("campaign: 12 runs (4 combinations x 3 seeds), outputs in ref"));
   EXPECT_THAT(out, HasSubstr("outlier_rate  q  runs        contained %"));
-  EXPECT_THAT(out, HasSubstr("wrote ref/runs.csv, summary.csv, timings.csv, campaign.ini"));
+  EXPECT_THAT(out, HasSubstr("wrote ref/runs.csv, summary.csv, comparisons.csv, summary.tex, "
+                             "timings.csv, campaign.ini"));
 }
 
 TEST_F(CampaignCommand, GuaranteeHoldsAndTheGatedFilterBeatsThePlainOne) {
@@ -180,11 +182,23 @@ TEST_P(CampaignInterrupt, KeepsTheFinishedRunsAndSaysHowToGoOn) {
   EXPECT_EQ(*code, GetParam().exitCode) << err;
   EXPECT_THAT(err, HasSubstr("campaign: interrupted after"));
   EXPECT_THAT(err, HasSubstr("the same command does the missing runs"));
-  // runs.csv holds the finished runs, in run order.
+  // runs.csv holds the finished runs, in run order: its lines are some of the full file's, in
+  // the same order (the runs are handed out seed by seed across the combinations).
   const std::string partial = Read("c/runs.csv");
   const std::string& full = Reference("runs.csv");
   EXPECT_LT(partial.size(), full.size());
-  EXPECT_EQ(full.compare(0, partial.size(), partial), 0);
+  const std::vector<std::string> partialLines = testing::Lines(partial);
+  const std::vector<std::string> fullLines = testing::Lines(full);
+  ASSERT_GE(partialLines.size(), 2u);
+  EXPECT_EQ(partialLines.front(), fullLines.front());
+  std::size_t at = 1;
+  for (std::size_t i = 1; i < partialLines.size(); ++i) {
+    while (at < fullLines.size() && fullLines[at] != partialLines[i]) {
+      ++at;
+    }
+    EXPECT_LT(at, fullLines.size())
+        << "not a finished run of the full campaign, or out of order: " << partialLines[i];
+  }
   const ProgramResult resumed = Campaign(kCampaign + " --out c");
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
   EXPECT_EQ(Read("c/runs.csv"), full);
