@@ -457,7 +457,8 @@ TEST_F(CampaignCommand, PlotsArePngAndSvgBesideTheRuns) {
   const ProgramResult result = Campaign("campaign --steps 40 --m 10,20 --seeds 1-2 --out c");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_THAT(result.err, Not(HasSubstr("no plots")));
-  for (const char* name : {"containment", "width", "errors"}) {
+  // One figure of every estimator, one per varied parameter, and the per-step bands.
+  for (const char* name : {"estimators", "by_m", "steps"}) {
     const std::string png = Read(std::string("c/") + name + ".png");
     const std::string svg = Read(std::string("c/") + name + ".svg");
     EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << name;
@@ -467,10 +468,10 @@ TEST_F(CampaignCommand, PlotsArePngAndSvgBesideTheRuns) {
 
 TEST_F(CampaignCommand, PlotThatCannotBeWrittenFailsTheCampaign) {
   fs::create_directory(dir_.Path() / "c");
-  fs::create_symlink("/dev/full", dir_.Path() / "c/width.png");
+  fs::create_symlink("/dev/full", dir_.Path() / "c/by_m.png");
   const ProgramResult result = Campaign("campaign --steps 40 --m 10,20 --seeds 1-2 --out c");
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.err, HasSubstr("cannot write c/width.png: No space left on device"));
+  EXPECT_THAT(result.err, HasSubstr("cannot write c/by_m.png: No space left on device"));
   EXPECT_THAT(result.err, HasSubstr("campaign: the plotting script failed"));
 }
 
