@@ -238,6 +238,40 @@ TEST_F(CampaignCommand, InheritedIgnoredSigintStaysIgnored) {
   EXPECT_EQ(Read("c/runs.csv"), Reference("runs.csv"));
 }
 
+// campaign.ini carries the settings' values: from another folder, with the settings file gone,
+// it makes the same runs byte for byte.
+TEST_F(CampaignCommand, ConfigFileFromAnotherFolderMakesTheSameRuns) {
+  ASSERT_EQ(Campaign(kCampaign + " --out first --jobs 2 --outlier-model biased").exitCode, 0);
+  fs::create_directory(dir_.Path() / "elsewhere");
+  fs::rename(dir_.Path() / "observer.txt", dir_.Path() / "moved.txt");
+  const ProgramResult again =
+      RunProgram(dir_, "cd elsewhere && " + kCli +
+                           " campaign --config ../first/campaign.ini --out again "
+                           "--no-plots");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(Read("elsewhere/again/runs.csv"), Read("first/runs.csv"));
+  EXPECT_EQ(Read("elsewhere/again/summary.csv"), Read("first/summary.csv"));
+  EXPECT_THAT(Read("first/campaign.ini"), HasSubstr("\noutlier-model=biased\n"));
+  EXPECT_THAT(Read("first/campaign.ini"), HasSubstr("\nsettings-values=\"20 "));
+}
+
+// A folder of a version without the baselines' options holds runs without their columns: it is
+// refused, by name, rather than resumed with rows of two kinds.
+TEST_F(CampaignCommand, FolderOfAnEarlierVersionIsRefusedWithWhatIsMissing) {
+  ASSERT_EQ(Campaign("campaign --steps 30 --seeds 1-2 --out c --no-plots").exitCode, 0);
+  std::string ini = Read("c/campaign.ini");
+  for (const char* line : {"outlier-model=uniform\n", "filter-start=prior\n", "particles=500\n"}) {
+    const std::size_t at = ini.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    ini.erase(at, std::string(line).size());
+  }
+  dir_.Write("c/campaign.ini", ini);
+  const ProgramResult old = Campaign("campaign --steps 30 --seeds 1-3 --out c --no-plots");
+  EXPECT_NE(old.exitCode, 0);
+  EXPECT_THAT(old.err, HasSubstr("has no line for --particles"));
+  EXPECT_THAT(old.err, HasSubstr("another version of the program wrote it. Give another --out"));
+}
+
 TEST_F(CampaignCommand, ConfigFileMakesTheSameCampaignAgain) {
   ASSERT_EQ(Campaign(kCampaign + " --out first --jobs 2").exitCode, 0);
   const std::string ini = Read("first/campaign.ini");
