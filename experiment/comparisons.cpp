@@ -1,10 +1,10 @@
 #include "experiment/comparisons.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "experiment/campaign.h"
+#include "experiment/csv_cells.h"
 #include "experiment/run_metrics.h"
 
 namespace ordavex {
@@ -13,30 +13,8 @@ namespace {
 
 constexpr std::size_t kParameterCells = 8;  // shape to bisection_limit
 
-std::vector<std::string> SplitCells(const std::string& row) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = row.find(',', start);
-    cells.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) {
-      return cells;
-    }
-    start = comma + 1;
-  }
-}
-
 std::optional<double> NumberIn(const std::vector<std::string>& cells, std::size_t index) {
-  if (index >= cells.size() || cells[index].empty()) {
-    return std::nullopt;
-  }
-  double value = 0.0;
-  const std::string& cell = cells[index];
-  const auto [ptr, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  if (ec != std::errc() || ptr != cell.data() + cell.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return index < cells.size() ? CsvNumber(cells[index]) : std::nullopt;
 }
 
 std::size_t ColumnIndex(const std::string& name) {
@@ -84,7 +62,7 @@ std::vector<Comparison> CompareEstimators(const std::vector<std::optional<std::s
     if (!row) {
       continue;
     }
-    const std::vector<std::string> cells = SplitCells(*row);
+    const std::vector<std::string> cells = CsvCells(*row);
     std::vector<std::string> parameters(
         cells.begin(),
         cells.begin() + static_cast<std::ptrdiff_t>(std::min(kParameterCells, cells.size())));

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "experiment/campaign.h"
+#include "experiment/csv_cells.h"
 #include "experiment/run_metrics.h"
 #include "experiment/statistics.h"
 
@@ -18,32 +19,10 @@ namespace {
 
 constexpr std::size_t kParameterCount = 8;  // shape to bisection_limit; the seed is not one
 
-std::vector<std::string> Cells(const std::string& row) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = row.find(',', start);
-    cells.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) {
-      return cells;
-    }
-    start = comma + 1;
-  }
-}
-
-std::optional<double> Number(const std::string& cell) {
-  double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  if (cell.empty() || ec != std::errc() || ptr != cell.data() + cell.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // A run's row by column name.
 class RowView {
  public:
-  explicit RowView(const std::string& row) : cells_(Cells(row)) {
+  explicit RowView(const std::string& row) : cells_(CsvCells(row)) {
     const auto& columns = RunColumns();
     for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
       index_[columns[i]] = i;
@@ -51,7 +30,7 @@ class RowView {
   }
   std::optional<double> operator[](const std::string& column) const {
     const auto found = index_.find(column);
-    return found == index_.end() ? std::nullopt : Number(cells_[found->second]);
+    return found == index_.end() ? std::nullopt : CsvNumber(cells_[found->second]);
   }
   const std::vector<std::string>& CellsOf() const { return cells_; }
 

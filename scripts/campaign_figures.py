@@ -207,13 +207,13 @@ def by_parameter_figure(rows, parameter, folder, setting):
                     ax.errorbar([x for x, _ in points], [p[0] for _, p in points],
                                 yerr=[[p[1] for _, p in points], [p[2] for _, p in points]],
                                 marker="o", capsize=3, color=colour, label=label)
-        for column, label, style in (("mean_width_x", "width of x", "-"),
-                                     ("mean_width_y", "width of y", "--")):
+        for column, label, style, marker in (("mean_width_x", "width of x", "-", "o"),
+                                             ("mean_width_y", "width of y", "--", "s")):
             points = [(x, mean(by_x[t], column)) for x, t in zip(xs, xs_text)]
             points = [(x, p) for x, p in points if p]
             if points:
                 ax_w.errorbar([x for x, _ in points], [p[0] for _, p in points],
-                              yerr=[p[1] for _, p in points], marker="o", capsize=3,
+                              yerr=[p[1] for _, p in points], marker=marker, capsize=3,
                               linestyle=style, color="tab:blue", label=label)
         title = facet_title(facet[0], others)
         for ax in (ax_in, ax_err, ax_w):

@@ -10,6 +10,7 @@
 #include "experiment/summary.h"
 #include "experiment/summary_tex.h"
 #include "observer/input_error.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/lines.h"
 #include "tests/support/scratch_dir.h"
 
@@ -19,12 +20,7 @@ namespace {
 using ::testing::HasSubstr;
 
 ObserverSettings Shipped() {
-  ObserverSettings s;
-  s.m = 20;
-  s.q = 8;
-  s.bisectionLimit = 5;
-  s.initialBounds = {0, 20, -9, 19, -4.7, -1.6, 0.5, 2.5};
-  return s;
+  return testing::ShippedObserverSettings();
 }
 
 RunParameters MakeRun(std::uint64_t seed, const std::string& start, const std::string& outliers,

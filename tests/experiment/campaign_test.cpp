@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/fixtures.h"
+
 namespace ordavex {
 namespace {
 
@@ -10,12 +12,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 ObserverSettings Base() {
-  ObserverSettings s;
-  s.m = 20;
-  s.q = 8;
-  s.bisectionLimit = 5;
-  s.initialBounds = {0, 20, -9, 19, -4.7, -1.6, 0.5, 2.5};
-  return s;
+  return testing::ShippedObserverSettings();
 }
 
 TEST(CampaignSeeds, TakeListsAndRangesInTheOrderGiven) {
