@@ -19,12 +19,11 @@
 #include "cli/stop_signals.h"
 #include "experiment/campaign_eta.h"
 #include "experiment/campaign_folder.h"
+#include "experiment/campaign_reports.h"
 #include "experiment/campaign_runner.h"
-#include "experiment/comparisons.h"
 #include "experiment/mpi_campaign.h"
 #include "experiment/run_metrics.h"
 #include "experiment/summary.h"
-#include "experiment/summary_tex.h"
 #include "observer/input_error.h"
 
 extern char** environ;
@@ -386,10 +385,7 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
 
   try {
     folder->WriteRuns();
-    const auto summary = Summarize(folder->Rows());
-    folder->WriteFile("summary.csv", SummaryCsv(summary));
-    folder->WriteFile("comparisons.csv", ComparisonsCsv(CompareEstimators(folder->Rows())));
-    folder->WriteFile("summary.tex", SummaryTex(summary, CampaignSetting(grid)));
+    const auto summary = WriteSummaries(*folder, grid);
     if (folder->Finished() < total) {
       const int signal = StopOnSignals::Received();
       err << "campaign: interrupted after " << folder->Finished() << " of " << total

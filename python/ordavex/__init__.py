@@ -385,6 +385,9 @@ def campaign(
     seeds: Union[str, int, range, Iterable[int]] = 1,
     settings: Union[Settings, PathLike] = "observer.txt",
     arithmetic: str = "reference",
+    outlier_model: str = "uniform",
+    filter_start: str = "prior",
+    particles: int = 500,
     out: Optional[PathLike] = None,
     jobs: int = 0,
     progress: Optional[Callable[[int, int], None]] = None,
@@ -393,6 +396,8 @@ def campaign(
 
     Every parameter takes one value or a list; ``m``, ``q`` and ``bisection_limit`` default to
     the settings' values; ``seeds`` takes a range, a list or the command's text ("1-20,25").
+    ``outlier_model``, ``filter_start`` and ``particles`` are the command's ``--outlier-model``,
+    ``--filter-start`` and ``--particles``.
     Each run generates its scenario in memory and estimates it with one paving thread; ``jobs``
     runs go at a time (0: all cores). With ``out``, the folder holds the command's files
     (``runs.csv``, ``summary.csv``, ``journal.csv``, ``timings.csv``, ``campaign.ini``; no
@@ -415,6 +420,9 @@ def campaign(
     options.seeds = _seeds(seeds)
     options.settings = st.source or "<values given in Python>"
     options.arithmetic = arithmetic
+    options.outlier_model = outlier_model
+    options.filter_start = filter_start
+    options.particles = str(particles)
     scratch = None
     if out is None:
         scratch = tempfile.mkdtemp(prefix="ordavex-campaign-")

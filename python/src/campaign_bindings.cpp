@@ -13,6 +13,7 @@
 
 #include "experiment/campaign.h"
 #include "experiment/campaign_folder.h"
+#include "experiment/campaign_reports.h"
 #include "experiment/campaign_runner.h"
 #include "experiment/run_metrics.h"
 #include "experiment/summary.h"
@@ -120,8 +121,7 @@ py::dict Campaign(const CampaignOptions& options, const Settings& base, int jobs
   std::string summaryCsv;
   try {
     folder->WriteRuns();
-    summaryCsv = SummaryCsv(Summarize(folder->Rows()));
-    folder->WriteFile("summary.csv", summaryCsv);
+    summaryCsv = SummaryCsv(WriteSummaries(*folder, grid));
     runsCsv = FileText(folder->Dir() / "runs.csv");
   } catch (const CampaignError& e) {
     if (!failure) {
@@ -170,7 +170,10 @@ void BindCampaign(py::module_& m) {
       .def_readwrite("seeds", &CampaignOptions::seeds)
       .def_readwrite("settings", &CampaignOptions::settings)
       .def_readwrite("out", &CampaignOptions::out)
-      .def_readwrite("arithmetic", &CampaignOptions::arithmetic);
+      .def_readwrite("arithmetic", &CampaignOptions::arithmetic)
+      .def_readwrite("outlier_model", &CampaignOptions::outlierModel)
+      .def_readwrite("filter_start", &CampaignOptions::filterStart)
+      .def_readwrite("particles", &CampaignOptions::particles);
   m.def("_campaign", &Campaign, py::arg("options"), py::arg("settings"), py::arg("jobs"),
         py::arg("progress"),
         "The campaign behind ordavex.campaign(): runs it in the folder options.out and returns "
