@@ -15,6 +15,7 @@
 #include <iostream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "cli/stop_signals.h"
 #include "experiment/campaign_eta.h"
@@ -56,10 +57,9 @@ class ProgressBar {
 
   void Update(std::size_t finished, std::size_t total) {
     const auto now = std::chrono::steady_clock::now();
-    const double elapsed = std::chrono::duration<double>(now - started_).count();
     std::string eta = "--";
     if (finished < total) {
-      if (const auto seconds = left_.Left(elapsed)) {
+      if (const auto seconds = left_.Left()) {
         eta = Duration(*seconds);
       }
     }
@@ -94,7 +94,6 @@ class ProgressBar {
   std::ostream& err_;
   bool terminal_;
   const CampaignEta& left_;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastDrawn_{};
   int lastTenth_ = -1;
   bool drawn_ = false;
@@ -355,7 +354,10 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     done.push_back(row.has_value());
   }
   const std::size_t seeds = grid.seeds.size();
-  CampaignEta left(seeds, done);
+  // Every process runs as many at a time as this one.
+  const std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
+                                            : std::max(1u, std::thread::hardware_concurrency());
+  CampaignEta left(seeds, done, jobs * static_cast<std::size_t>(mpi != nullptr ? mpi->Size() : 1));
   ProgressBar bar(err, ::isatty(STDERR_FILENO) == 1, left);
   const auto started = std::chrono::steady_clock::now();
   std::size_t recorded = 0;

@@ -4,12 +4,16 @@
 
 namespace ordavex {
 
-CampaignEta::CampaignEta(std::size_t runsPerCombination, const std::vector<bool>& finished)
-    : runsPerCombination_(std::max<std::size_t>(1, runsPerCombination)), finished_(finished) {
+CampaignEta::CampaignEta(std::size_t runsPerCombination, const std::vector<bool>& finished,
+                         std::size_t workers)
+    : runsPerCombination_(std::max<std::size_t>(1, runsPerCombination)),
+      finished_(finished),
+      workers_(std::max<std::size_t>(1, workers)) {
   combinations_.resize((finished.size() + runsPerCombination_ - 1) / runsPerCombination_);
   for (std::size_t i = 0; i < finished.size(); ++i) {
     if (!finished[i]) {
       ++combinations_[i / runsPerCombination_].pending;
+      ++pending_;
     }
   }
 }
@@ -23,10 +27,10 @@ void CampaignEta::Record(std::size_t index, double seconds) {
   --c.pending;
   ++c.measured;
   c.seconds += seconds;
-  measuredSeconds_ += seconds;
+  --pending_;
 }
 
-std::optional<double> CampaignEta::Left(double elapsed) const {
+std::optional<double> CampaignEta::Left() const {
   double costSum = 0.0;
   std::size_t measuredCombinations = 0;
   for (const Combination& c : combinations_) {
@@ -35,7 +39,7 @@ std::optional<double> CampaignEta::Left(double elapsed) const {
       ++measuredCombinations;
     }
   }
-  if (measuredCombinations == 0 || !(elapsed > 0.0) || !(measuredSeconds_ > 0.0)) {
+  if (measuredCombinations == 0) {
     return std::nullopt;
   }
   const double unmeasuredCost = costSum / static_cast<double>(measuredCombinations);
@@ -45,8 +49,7 @@ std::optional<double> CampaignEta::Left(double elapsed) const {
         c.measured > 0 ? c.seconds / static_cast<double>(c.measured) : unmeasuredCost;
     work += cost * static_cast<double>(c.pending);
   }
-  const double rate = measuredSeconds_ / elapsed;
-  return work / rate;
+  return work / static_cast<double>(std::max<std::size_t>(1, std::min(workers_, pending_)));
 }
 
 std::vector<std::size_t> InterleavedOrder(const std::vector<std::size_t>& pending,

@@ -47,20 +47,24 @@ TEST(PairedTest, MatchesStudentsTAndTheSignTest) {
 }
 
 // Two combinations of two runs: the unmeasured one costs what the measured ones cost on average
-// until a run of its own finishes; the rate counts the jobs working side by side.
+// until a run of its own finishes; the work is spread over the workers, or over the pending runs
+// when fewer.
 TEST(CampaignTimeLeft, ComesFromTheCostOfEachCombination) {
-  CampaignEta eta(2, {false, false, false, false});
-  EXPECT_FALSE(eta.Left(1.0).has_value());
+  CampaignEta eta(2, {false, false, false, false}, 2);
+  EXPECT_FALSE(eta.Left().has_value());
   eta.Record(0, 2.0);
-  // 3 runs of 2 s at 1 s of run time per second.
-  EXPECT_DOUBLE_EQ(*eta.Left(2.0), 6.0);
+  // 3 runs of 2 s on 2 workers.
+  EXPECT_DOUBLE_EQ(*eta.Left(), 3.0);
   eta.Record(2, 0.5);
-  // Run 1 costs 2 s, run 3 0.5 s; 2.5 s of runs in 1.25 s of wall time: two jobs.
-  EXPECT_DOUBLE_EQ(*eta.Left(1.25), 1.25);
-  // Runs done before are not measured again, and not waited for.
-  CampaignEta resumed(2, {true, true, false, false});
+  // Run 1 costs 2 s, run 3 0.5 s.
+  EXPECT_DOUBLE_EQ(*eta.Left(), 1.25);
+  eta.Record(1, 4.0);
+  // One run left, whatever the workers: its combination's 0.5 s.
+  EXPECT_DOUBLE_EQ(*eta.Left(), 0.5);
+  // Runs done before are neither measured again nor waited for.
+  CampaignEta resumed(2, {true, true, false, false}, 8);
   resumed.Record(2, 1.0);
-  EXPECT_DOUBLE_EQ(*resumed.Left(1.0), 1.0);
+  EXPECT_DOUBLE_EQ(*resumed.Left(), 1.0);
 }
 
 TEST(CampaignTimeLeft, RunsAreHandedOutSeedBySeed) {
