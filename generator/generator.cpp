@@ -552,7 +552,12 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
   text += "%  1 time, 2 turn rate u1, 3 acceleration u2 (they move this record's state to the\n";
   text += "%  next record's), 4 x, 5 y, 6 measured heading, 7 measured speed, 8 measured bearing\n";
   text += "%  of the landmark from the heading, 9 true heading, 10 true speed, 11 reference x,\n";
-  text += "%  12 reference y, 13 outlier flag (1: the bearing is random), 14-16 ellipse a b c\n";
+  // The files of uniform outliers keep their words; the other models say what an outlier is below.
+  text +=
+      options.outlierModel == "uniform"
+          ? "%  12 reference y, 13 outlier flag (1: the bearing is random), 14-16 ellipse a b c\n"
+          : "%  12 reference y, 13 outlier flag (1: the bearing is an outlier), 14-16 ellipse a b "
+            "c\n";
   if (drifting) {
     text += "% noise: drift: the truth moves " + FormatNumber(kDriftShare) +
             " times the process noise 0.02 dt off the motion model\n";

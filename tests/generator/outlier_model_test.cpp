@@ -97,11 +97,14 @@ TEST(OutlierModel, FilesNameTheModelAndUnknownOnesAreRefused) {
   for (const char* model : {"near", "biased", "wrong-landmark"}) {
     const GeneratorOptions options = Outliers(model, 1);
     EXPECT_THAT(GenerateCommandLine(options), HasSubstr(std::string("--outlier-model ") + model));
-    EXPECT_THAT(GenerateScenario(options), HasSubstr(std::string("% outliers: ") + model));
+    const std::string text = GenerateScenario(options);
+    EXPECT_THAT(text, HasSubstr(std::string("% outliers: ") + model));
+    EXPECT_THAT(text, HasSubstr("13 outlier flag (1: the bearing is an outlier)"));
   }
   const GeneratorOptions uniform = Outliers("uniform", 1);
   EXPECT_THAT(GenerateCommandLine(uniform), Not(HasSubstr("--outlier-model")));
   EXPECT_THAT(GenerateScenario(uniform), Not(HasSubstr("% outliers:")));
+  EXPECT_THAT(GenerateScenario(uniform), HasSubstr("13 outlier flag (1: the bearing is random)"));
   const auto problem = ValidateOptions(Outliers("sideways", 1));
   ASSERT_TRUE(problem.has_value());
   EXPECT_THAT(*problem, HasSubstr("unknown outlier model 'sideways'"));
