@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Times ordavex.run() from Python against `ordavex-cli run` on the same replays, interleaved.
 
-For each shipped scenario and round, in alternating order:
+For each shipped scenario (the three of the reference model and the landmark model's drive) and
+round, in alternating order:
 - cli: the whole process `ordavex-cli run N --no-draw --threads 1 --trace --stats --detail`
-  (its start, the reading of the files, the replay and the three files written);
+  (for the drive: `run landmark-drive.txt --settings landmark-drive-settings.txt ...`; its
+  start, the reading of the files, the run and the three files written);
 - python: in this process, ordavex.run() on the same files with threads=1 and the same three
   files written from its result: the call as a notebook makes it, net of the interpreter's start
   and of `import ordavex`, which a session pays once;
@@ -30,6 +32,14 @@ import ordavex
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 
+# What each row runs: the scenario and the settings files.
+CASES = {
+    "1": ("data1.txt", "observer.txt"),
+    "2": ("data2.txt", "observer.txt"),
+    "3": ("data3.txt", "observer.txt"),
+    "landmarks": ("landmark-drive.txt", "landmark-drive-settings.txt"),
+}
+
 CHILD = """
 import sys, ordavex
 r = ordavex.run(sys.argv[1], sys.argv[2], arithmetic=sys.argv[3], threads=1)
@@ -55,24 +65,27 @@ def main() -> int:
         os.sched_setaffinity(0, {int(args.cpu)})
     work = pathlib.Path(tempfile.mkdtemp(prefix="ordavex-bench-"))
     try:
-        for name in ("data1.txt", "data2.txt", "data3.txt", "observer.txt"):
+        for name in {file for case in CASES.values() for file in case}:
             shutil.copy(ROOT / "data" / name, work / name)
         os.chdir(work)
         # The fresh interpreter imports the same package as this one.
         child_env = dict(os.environ,
                          PYTHONPATH=str(pathlib.Path(ordavex.__file__).resolve().parents[1]))
 
-        def time_cli(n: int) -> float:
+        def time_cli(case: str) -> float:
+            scenario, settings = CASES[case]
+            # The reference scenarios by their number, as the runner's own benchmark gives them.
+            given = [case] if case.isdigit() else [scenario, "--settings", settings]
             started = time.perf_counter()
-            subprocess.run([str(cli), "run", str(n), "--no-draw", "--threads", "1",
+            subprocess.run([str(cli), "run", *given, "--no-draw", "--threads", "1",
                             "--arithmetic", args.arithmetic, "--trace", "cli-trace.csv",
                             "--stats", "cli-stats.json", "--detail", "cli-detail.csv"],
                            check=True, stdout=subprocess.DEVNULL)
             return time.perf_counter() - started
 
-        def time_python(n: int) -> float:
+        def time_python(case: str) -> float:
             started = time.perf_counter()
-            r = ordavex.run(f"data{n}.txt", "observer.txt", arithmetic=args.arithmetic, threads=1)
+            r = ordavex.run(*CASES[case], arithmetic=args.arithmetic, threads=1)
             with open("py-trace.csv", "w") as f:
                 f.write(r.trace_csv())
             with open("py-detail.csv", "w") as f:
@@ -81,18 +94,18 @@ def main() -> int:
                 f.write(r.statistics_json())
             return time.perf_counter() - started
 
-        def time_process(n: int) -> float:
+        def time_process(case: str) -> float:
             started = time.perf_counter()
-            subprocess.run([sys.executable, "-c", CHILD, f"data{n}.txt", "observer.txt",
-                            args.arithmetic], check=True, env=child_env)
+            subprocess.run([sys.executable, "-c", CHILD, *CASES[case], args.arithmetic],
+                           check=True, env=child_env)
             return time.perf_counter() - started
 
         kinds = {"cli": time_cli, "python": time_python}
         if args.process:
             kinds["python-process"] = time_process
-        print(f"{'scenario':>8} " + " ".join(f"{k:>15}" for k in kinds) + "   python/cli"
+        print(f"{'scenario':>9} " + " ".join(f"{k:>15}" for k in kinds) + "   python/cli"
               + ("   process/cli" if args.process else ""))
-        for n in (1, 2, 3):
+        for n in CASES:
             times = {k: [] for k in kinds}
             for warm in kinds.values():
                 warm(n)
@@ -106,7 +119,7 @@ def main() -> int:
                     print(f"python-vs-cli: {a} and {b} differ", file=sys.stderr)
                     return 1
             med = {k: statistics.median(v) for k, v in times.items()}
-            line = f"{n:>8} " + " ".join(f"{med[k] * 1000:12.1f} ms" for k in kinds)
+            line = f"{n:>9} " + " ".join(f"{med[k] * 1000:12.1f} ms" for k in kinds)
             line += f"   {med['python'] / med['cli']:10.3f}"
             if args.process:
                 line += f"   {med['python-process'] / med['cli']:11.3f}"

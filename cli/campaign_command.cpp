@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -22,9 +24,12 @@
 #include "experiment/campaign_folder.h"
 #include "experiment/campaign_reports.h"
 #include "experiment/campaign_runner.h"
+#include "experiment/landmark_campaign.h"
+#include "experiment/landmark_run_metrics.h"
 #include "experiment/mpi_campaign.h"
 #include "experiment/run_metrics.h"
 #include "experiment/summary.h"
+#include "landmarks/settings.h"
 #include "observer/input_error.h"
 
 extern char** environ;
@@ -165,7 +170,161 @@ bool MakePlots(const fs::path& dir, std::ostream& out, std::ostream& err) {
   return true;
 }
 
+// What the command needs of a campaign, whichever the model: its runs, how each is made and
+// checked, its folder's identity, and how its summary reads.
+struct CampaignSetup {
+  std::size_t runs = 0;
+  // The runs of one combination, and what they are: seeds, or scenario files.
+  std::size_t perCombination = 0;
+  std::string inner;
+  std::vector<std::string> refused;
+  std::string ini;
+  CampaignIdentity identity;
+  std::vector<std::string> columns;
+  // Whether a row of the journal is one of run `index`.
+  CampaignFolder::RowCheck check;
+  // Makes run `index`'s row; abandons it once the stop token is set (StepInterrupted).
+  std::function<std::string(std::size_t index, const std::atomic<bool>* stop)> evaluate;
+  SummaryLayout layout;
+  // Writes the summaries of the finished runs (their files named in summaryFiles); the summary.
+  std::function<std::vector<SummaryRow>(const CampaignFolder& folder)> summarize;
+  std::string summaryFiles;
+};
+
+CampaignSetup ReferenceSetup(const CampaignOptions& c, const std::string& version) {
+  const auto base = std::make_shared<const ObserverSettings>(CampaignSettings(c));
+  const auto grid = std::make_shared<const CampaignGrid>(ParseGrid(c, *base));
+  const auto plan = std::make_shared<const CampaignPlan>(PlanCampaign(*grid, *base));
+  CampaignSetup setup;
+  setup.runs = plan->runs.size();
+  setup.perCombination = grid->seeds.size();
+  setup.inner = "seed";
+  setup.refused = plan->refused;
+  setup.ini = CampaignIni(*grid, c, *base, version);
+  setup.identity = IdentityOf(*grid, *base);
+  setup.columns = RunColumns();
+  setup.check = [plan](std::size_t index, const std::string& row) {
+    return CheckRunRow(plan->runs[index], index, row);
+  };
+  setup.evaluate = [plan, base, grid](std::size_t index, const std::atomic<bool>* stop) {
+    const RunParameters& run = plan->runs[index];
+    return FormatRunRow(run, EvaluateRun(run, *base, grid->arithmetic, stop));
+  };
+  setup.layout = ReferenceSummaryLayout();
+  setup.summarize = [grid](const CampaignFolder& folder) { return WriteSummaries(folder, *grid); };
+  setup.summaryFiles = "summary.csv, comparisons.csv, summary.tex";
+  return setup;
+}
+
+CampaignSetup LandmarkSetup(const CampaignOptions& c, const std::string& version) {
+  const auto base =
+      std::make_shared<const LandmarkSettings>(ReadLandmarkSettings(CampaignSettingsFile(c)));
+  const auto plan = std::make_shared<const LandmarkCampaignPlan>(PlanLandmarkCampaign(c, *base));
+  CampaignSetup setup;
+  setup.runs = plan->runs.size();
+  setup.perCombination = plan->RunsPerCombination();
+  setup.inner = plan->fromFiles ? "scenario file" : "seed";
+  setup.refused = plan->refused;
+  setup.ini = LandmarkCampaignIni(*plan, c, *base, version);
+  setup.identity = LandmarkIdentityOf(*plan, *base);
+  setup.columns = LandmarkRunColumns(*plan);
+  setup.check = [plan](std::size_t index, const std::string& row) {
+    return CheckLandmarkRunRow(*plan, index, row);
+  };
+  setup.evaluate = [plan, base](std::size_t index, const std::atomic<bool>* stop) {
+    return LandmarkRunRow(*plan, index, *base, stop);
+  };
+  setup.layout = LandmarkSummaryLayout(*plan);
+  setup.summarize = [layout = setup.layout](const CampaignFolder& folder) {
+    const auto summary = Summarize(folder.Rows(), layout);
+    folder.WriteFile("summary.csv", SummaryCsv(summary, layout));
+    return summary;
+  };
+  setup.summaryFiles = "summary.csv";
+  return setup;
+}
+
+// The campaign the options ask for. A list of scenario files asks for the landmark model.
+CampaignSetup Setup(const CampaignOptions& c, const std::string& version) {
+  const bool files = !c.scenarios.empty() || !c.scenarioList.empty();
+  if (c.model != "reference" && c.model != "landmarks") {
+    throw CampaignError("--model: \"" + c.model + "\" is neither reference nor landmarks");
+  }
+  if (c.model == "landmarks" || files) {
+    // The reference model's baselines, outliers and settings values have no landmark meaning.
+    for (const auto& [given, option] : {std::pair{c.outlierModel != "uniform", "--outlier-model"},
+                                        {c.filterStart != "prior", "--filter-start"},
+                                        {c.particles != "500", "--particles"},
+                                        {!c.settingsValues.empty(), "--settings-values"}}) {
+      if (given) {
+        throw CampaignError(std::string(option) +
+                            " is an option of the reference model, not of --model landmarks");
+      }
+    }
+    CampaignOptions landmarks = c;
+    landmarks.model = "landmarks";
+    return LandmarkSetup(landmarks, version);
+  }
+  if (const auto option = LandmarkOptionGiven(c)) {
+    throw CampaignError(*option + " is an option of --model landmarks, not of the reference model");
+  }
+  return ReferenceSetup(c, version);
+}
+
 }  // namespace
+
+// The landmark model's options: the model, its generator's lists and the scenario files.
+void AddLandmarkCampaignOptions(CLI::App& command, CampaignOptions& c) {
+  const std::string group = "Landmark model (--model landmarks, or scenario files)";
+  const LandmarkGeneratorOptions defaults;
+  const auto list = [&](const char* name, std::vector<std::string>& values, std::string help,
+                        const std::string& fallback) {
+    return command.add_option(name, values, help + " (default: " + fallback + ")")
+        ->delimiter(',')
+        ->type_name("LIST")
+        ->group(group);
+  };
+  command
+      .add_option("--model", c.model,
+                  "reference (the vehicle with one landmark of the shipped scenarios) or "
+                  "landmarks (a robot among known landmarks; --shape, --outlier-rate, "
+                  "--burst-length and --noise then take the landmark generator's values)")
+      ->type_name("reference|landmarks")
+      ->capture_default_str()
+      ->group(group);
+  const auto n = [](double v) { return ExactNumber(v); };
+  list("--landmarks", c.landmarks, "Landmark counts", std::to_string(defaults.landmarks));
+  list("--duration", c.duration, "Lengths of the runs, in s", n(defaults.duration));
+  list("--rate", c.rate, "Measurements a second", n(defaults.rate));
+  list("--command-rate", c.commandRate, "Commands a second", n(defaults.commandRate));
+  list("--truth-rate", c.truthRate, "Truth records a second", n(defaults.truthRate));
+  list("--speed", c.speed, "Nominal speeds, in m/s", n(defaults.speed));
+  list("--outlier-kinds", c.outlierKinds,
+       "Outlier kinds, each value one of uniform, wrong-landmark, biased or several joined by +",
+       "uniform+wrong-landmark+biased");
+  list("--input-noise", c.inputNoise, "Input errors as shares of their bounds, in [0, 0.99]",
+       n(defaults.inputNoise));
+  list("--input-errors", c.inputErrors, "Input error models: uniform, edges, drift",
+       defaults.inputErrors);
+  list("--measurement-errors", c.measurementErrors, "Measurement error models: uniform, edges",
+       defaults.measurementErrors);
+  list("--max-range", c.maxRange, "Ranges beyond which landmarks are not seen, in m (0: none)",
+       n(defaults.maxRange));
+  list("--field-of-view", c.fieldOfView, "Widths of the view, in rad", n(defaults.fieldOfView));
+  list("--scenarios", c.scenarios,
+       "Landmark scenario files to run instead of generated ones (imported real runs, say), "
+       "each with every combination of --m, --q, --bisection-limit and --bound-scale",
+       "none");
+  command
+      .add_option("--scenario-list", c.scenarioList,
+                  "A file naming the scenario files one per line (relative paths from its folder; "
+                  "blank lines and lines starting with # skipped), instead of --scenarios")
+      ->group(group);
+  list("--bound-scale", c.boundScale,
+       "Scales of every error bound of the settings (input errors and drifts, range and bearing "
+       "errors), for scenario files",
+       "1");
+}
 
 CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) {
   CampaignOptions& c = options.campaign;
@@ -232,13 +391,15 @@ CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) 
       ->capture_default_str();
   command->add_option("--particles", c.particles, "Particles of the particle filter")
       ->capture_default_str();
-  command->add_option("--settings", c.settings, "Settings file for everything else")
-      ->capture_default_str();
+  command->add_option("--settings", c.settings,
+                      "Settings file for everything else (default: observer.txt, or "
+                      "landmarks.txt for the landmark model)");
   command
       ->add_option("--settings-values", c.settingsValues,
                    "The settings file's twelve values in its order, separated by spaces; given, "
                    "no settings file is read (campaign.ini carries them)")
       ->type_name("\"VALUES\"");
+  AddLandmarkCampaignOptions(*command, c);
   command->add_option("--out", c.out, "Output folder")->capture_default_str();
   command
       ->add_option("--jobs", options.jobs,
@@ -265,18 +426,14 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
   std::ostream& report = leader ? err : quiet;
 
   // Every rank builds the same plan from the same options and settings file.
-  ObserverSettings base;
-  CampaignGrid grid;
-  CampaignPlan plan;
+  CampaignSetup setup;
   int code = 0;
   try {
-    base = CampaignSettings(c);
-    grid = ParseGrid(c, base);
-    plan = PlanCampaign(grid, base);
-    for (const std::string& line : plan.refused) {
+    setup = Setup(c, options.version);
+    for (const std::string& line : setup.refused) {
       report << "campaign: skipped " << line << '\n';
     }
-    if (plan.runs.empty()) {
+    if (setup.runs == 0) {
       report << "campaign: no combination of the options can run\n";
       code = 2;
     }
@@ -299,9 +456,8 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
   // ends the program at once.
   const StopOnSignals signals;
   const std::atomic<bool>& stop = signals.Flag();
-  const RunEvaluator evaluate = [&plan, &base, &grid, &stop](std::size_t index) {
-    const RunParameters& run = plan.runs[index];
-    return FormatRunRow(run, EvaluateRun(run, base, grid.arithmetic, &stop));
+  const RunEvaluator evaluate = [&setup, &stop](std::size_t index) {
+    return setup.evaluate(index, &stop);
   };
 
   if (!leader) {
@@ -320,12 +476,8 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
 
   std::unique_ptr<CampaignFolder> folder;
   try {
-    const CampaignFolder::RowCheck check = [&plan](std::size_t index, const std::string& row) {
-      return CheckRunRow(plan.runs[index], index, row);
-    };
-    folder = std::make_unique<CampaignFolder>(
-        fs::path(c.out), CampaignIni(grid, c, base, options.version), IdentityOf(grid, base),
-        RunColumns(), plan.runs.size(), check);
+    folder = std::make_unique<CampaignFolder>(fs::path(c.out), setup.ini, setup.identity,
+                                              setup.columns, setup.runs, setup.check);
   } catch (const CampaignError& e) {
     err << "campaign: " << e.what() << '\n';
     // Another campaign's folder is a usage error; a file that cannot be used is not.
@@ -336,11 +488,11 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
     return failure;
   }
 
-  const std::size_t total = plan.runs.size();
-  const std::size_t combinations = total / grid.seeds.size();
+  const std::size_t total = setup.runs;
+  const std::size_t combinations = total / setup.perCombination;
   out << "campaign: " << total << " runs (" << combinations << " combination"
-      << (combinations == 1 ? "" : "s") << " x " << grid.seeds.size() << " seed"
-      << (grid.seeds.size() == 1 ? "" : "s") << ")";
+      << (combinations == 1 ? "" : "s") << " x " << setup.perCombination << " " << setup.inner
+      << (setup.perCombination == 1 ? "" : "s") << ")";
   if (folder->FinishedBefore() > 0) {
     out << ", " << folder->FinishedBefore() << " already done";
   }
@@ -353,7 +505,7 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
   for (const auto& row : folder->Rows()) {
     done.push_back(row.has_value());
   }
-  const std::size_t seeds = grid.seeds.size();
+  const std::size_t seeds = setup.perCombination;
   // Every process runs as many at a time as this one.
   const std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
                                             : std::max(1u, std::thread::hardware_concurrency());
@@ -387,17 +539,17 @@ int RunCampaignCommand(const CampaignCommandOptions& options, std::ostream& out,
 
   try {
     folder->WriteRuns();
-    const auto summary = WriteSummaries(*folder, grid);
+    const auto summary = setup.summarize(*folder);
     if (folder->Finished() < total) {
       const int signal = StopOnSignals::Received();
       err << "campaign: interrupted after " << folder->Finished() << " of " << total
           << " runs; they are kept in " << c.out << "; the same command does the missing runs\n";
       return signal == SIGTERM ? 143 : 130;
     }
-    out << SummaryTable(summary);
+    out << SummaryTable(summary, 40, setup.layout);
     out << "campaign: " << recorded << " runs in " << Duration(seconds) << "; wrote "
-        << (fs::path(c.out) / "runs.csv").string()
-        << ", summary.csv, comparisons.csv, summary.tex, timings.csv, campaign.ini\n"
+        << (fs::path(c.out) / "runs.csv").string() << ", " << setup.summaryFiles
+        << ", timings.csv, campaign.ini\n"
         << std::flush;
   } catch (const CampaignError& e) {
     err << "campaign: " << e.what() << '\n';

@@ -13,6 +13,7 @@
 #include "landmarks/settings.h"
 #include "observer/input_error.h"
 #include "run/landmark_figures.h"
+#include "run/landmark_outputs.h"
 #include "run/landmark_run.h"
 #include "run/step_detail.h"
 
@@ -21,14 +22,6 @@ namespace ordavex {
 namespace {
 
 constexpr const char* kDefaultSettings = "landmarks.txt";
-
-std::string Joined(const std::vector<std::string>& cells) {
-  std::string row;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    row += (i == 0 ? "" : ",") + cells[i];
-  }
-  return row;
-}
 
 }  // namespace
 
@@ -49,7 +42,8 @@ bool IsLandmarkScenarioFile(const std::string& fileName) {
 int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFile,
                         const std::filesystem::path& dir) {
   for (const auto& [given, name] : {std::pair{options.noContinuous, "--no-continuous"},
-                                    {options.saveImages, "--save-images"}}) {
+                                    {options.saveImages, "--save-images"},
+                                    {options.windowNoise, "--window-noise"}}) {
     if (given) {
       std::cerr << "ordavex-cli: " << name << " is for the reference scenarios; " << scenarioFile
                 << " is a landmark scenario\n";
@@ -104,14 +98,9 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
       (!options.stats.empty() && !OpenOutput(stats, options.stats, "statistics"))) {
     return 1;
   }
-  std::vector<std::unique_ptr<LandmarkOutputGroup>> groups = LandmarkOutputGroups(*run);
+  LandmarkOutputs outputs(*run);
   if (trace.IsOpen()) {
-    std::vector<std::string> columns{"k", "t"};
-    for (const auto& g : groups) {
-      const std::vector<std::string> own = g->Columns();
-      columns.insert(columns.end(), own.begin(), own.end());
-    }
-    trace << Joined(columns) << '\n';
+    trace << outputs.TraceHeader() << '\n';
   }
   if (detail.IsOpen()) {
     detail << kLandmarkDetailHeader << '\n';
@@ -131,16 +120,12 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
   const auto started = std::chrono::steady_clock::now();
   int steps = 0;
   try {
-    std::vector<std::string> cells;
     while (run->HasNextStep() && StopOnSignals::Received() == 0) {
       const LandmarkStepFacts& facts = run->NextStep();
       ++steps;
-      cells.assign({std::to_string(facts.step.k), ShortestText(facts.step.t)});
-      for (const auto& g : groups) {
-        g->Step(*run, facts, cells);
-      }
+      const std::string& row = outputs.Step(*run, facts);
       if (trace.IsOpen()) {
-        trace << Joined(cells) << '\n';
+        trace << row << '\n';
       }
       if (detail.IsOpen()) {
         detail << LandmarkDetailRow(facts) << '\n';
@@ -164,11 +149,7 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
   bool written = CloseOutput(trace, options.trace, "trace");
   written = CloseOutput(detail, options.detail, "detail") && written;
   if (stats.IsOpen()) {
-    nlohmann::ordered_json j;
-    for (const auto& g : groups) {
-      g->Summarize(j);
-    }
-    stats << j.dump(2) << '\n';
+    stats << outputs.StatisticsText();
   }
   written = CloseOutput(stats, options.stats, "statistics") && written;
   std::vector<std::string> pictures;
@@ -188,12 +169,7 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
     }
   }
 
-  LandmarkSummary s;
-  for (const auto& g : groups) {
-    if (const auto* estimate = dynamic_cast<const EstimateOutputs*>(g.get())) {
-      s = estimate->Summary();
-    }
-  }
+  const LandmarkSummary s = outputs.Summary();
   std::printf("%s: %d steps, %d with an estimate", options.scenario.c_str(), s.steps, s.estimated);
   if (s.evaluated > 0) {
     std::printf(", the truth inside in %d of the %d with a known truth (%.1f%%)", s.contained,
@@ -211,9 +187,7 @@ int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFi
   threads += used == 1 ? " paving thread" : " paving threads";
   std::printf("; %.2f s (%s%s)\n", seconds, threads.c_str(),
               options.arithmetic == Arithmetic::kRigorous ? ", rigorous arithmetic" : "");
-  for (const auto& g : groups) {
-    std::fputs(g->Describe().c_str(), stdout);
-  }
+  std::fputs(outputs.Describe().c_str(), stdout);
   if (!pictures.empty()) {
     std::string line = "  figures:";
     for (std::size_t i = 0; i < pictures.size(); ++i) {

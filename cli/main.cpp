@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
   ordavex::RunOptions runOptions;
   CLI::App* runCommand = ordavex::AddRunCommand(cli, runOptions);
-  ordavex::GeneratorOptions generateOptions;
+  ordavex::GenerateCommandOptions generateOptions;
   CLI::App* generateCommand = ordavex::AddGenerateCommand(cli, generateOptions);
   ordavex::CampaignCommandOptions campaignOptions;
   campaignOptions.version = ordavex::VersionLine("ordavex-cli");

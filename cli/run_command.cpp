@@ -107,9 +107,7 @@ int RunRunCommand(const RunOptions& options) {
     return 1;
   }
   if (trace.IsOpen()) {
-    // A run whose window carries the process noise says so in a column of its own, so that the
-    // reference trace keeps its columns.
-    trace << kTraceHeader << (options.windowNoise ? ",window_noise" : "") << '\n';
+    trace << TraceHeader(options.windowNoise) << '\n';
   }
   if (detail.IsOpen()) {
     detail << kStepDetailHeader << '\n';
@@ -149,11 +147,9 @@ int RunRunCommand(const RunOptions& options) {
         sumWidthY += Width(e[2]);
       }
       if (trace.IsOpen()) {
-        trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty);
-        if (options.windowNoise) {
-          trace << ",1";
-        }
-        trace << '\n';
+        trace << TraceRow(k, app.ctx.t, app.obs.bk, estimate ? outcome.estimate : box(), tx, ty,
+                          options.windowNoise)
+              << '\n';
       }
       statistics.Add(DescribeStep(app.obs, app.ctx, app.data, k, outcome));
       if (detail.IsOpen()) {

@@ -151,6 +151,8 @@ std::string PriorText(const ObserverSettings& base) {
 }
 
 constexpr const char* kPriorComment = "; settings values: ";
+constexpr const char* kFilesComment = "; scenario files: ";
+constexpr const char* kContentsComment = "; contents of ";
 
 // A path as a config file value, in the quotes it does not hold.
 std::string IniQuoted(const std::string& path) {
@@ -160,6 +162,39 @@ std::string IniQuoted(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> SplitListOption(const std::vector<std::string>& values,
+                                         const std::string& option) {
+  return Split(values, option);
+}
+
+int ParseIntOption(const std::string& text, const std::string& option) {
+  return ParseInt(text, option);
+}
+
+double ParseDoubleOption(const std::string& text, const std::string& option) {
+  return ParseDouble(text, option);
+}
+
+void RefuseRepeatedValues(const std::vector<std::string>& canonical,
+                          const std::vector<std::string>& texts, const std::string& option) {
+  RefuseRepeats(canonical, texts, option);
+}
+
+std::string JoinedList(const std::vector<std::string>& values) {
+  return Joined(values);
+}
+
+std::string IniQuotedPath(const std::string& path) {
+  return IniQuoted(path);
+}
+
+std::string CampaignSettingsFile(const CampaignOptions& options) {
+  if (!options.settings.empty()) {
+    return options.settings;
+  }
+  return options.model == "landmarks" ? "landmarks.txt" : "observer.txt";
+}
+
 std::string ExactNumber(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -168,7 +203,7 @@ std::string ExactNumber(double value) {
 
 ObserverSettings CampaignSettings(const CampaignOptions& options) {
   if (options.settingsValues.empty()) {
-    return ReadObserverSettings(options.settings);
+    return ReadObserverSettings(CampaignSettingsFile(options));
   }
   // One value a line, as in a settings file, so that the file's checks and messages apply.
   std::istringstream words(options.settingsValues);
@@ -458,7 +493,7 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
   text += "; the settings' values, in the order of a settings file's value lines";
   if (options.settingsValues.empty()) {
     text += " (read from ";
-    text += IniQuoted(options.settings);
+    text += IniQuoted(CampaignSettingsFile(options));
     text += ')';
   }
   text += '\n';
@@ -476,6 +511,16 @@ CampaignIdentity ReadIdentity(const std::string& text, const std::string& name) 
   while (std::getline(in, line)) {
     if (line.rfind(kPriorComment, 0) == 0) {
       identity["settings values"] = line.substr(std::string(kPriorComment).size());
+      continue;
+    }
+    // What a campaign over scenario files adds: the files and their digests.
+    if (line.rfind(kFilesComment, 0) == 0) {
+      identity["scenario files"] = line.substr(std::string(kFilesComment).size());
+      continue;
+    }
+    if (line.rfind(kContentsComment, 0) == 0 && line.rfind(": ") != std::string::npos) {
+      const std::size_t colon = line.rfind(": ");
+      identity[line.substr(2, colon - 2)] = line.substr(colon + 2);
       continue;
     }
     if (line.empty() || line[0] == ';' || line[0] == '[') {

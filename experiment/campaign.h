@@ -36,7 +36,30 @@ struct CampaignOptions {
   std::vector<std::string> bisectionLimit;
   // Seeds and ranges of seeds: "1-200", "3,7,10-12".
   std::vector<std::string> seeds{"1"};
-  std::string settings = "observer.txt";
+  // "reference" (the default) or "landmarks": the model whose scenarios the campaign runs.
+  std::string model = "reference";
+  // The landmark generator's own lists (an empty one takes generate's default); the shape, the
+  // outlier rate, the burst length and the noise above serve both models. An outlier kinds value
+  // names one kind or several joined by '+'.
+  std::vector<std::string> landmarks;
+  std::vector<std::string> duration;
+  std::vector<std::string> rate;
+  std::vector<std::string> commandRate;
+  std::vector<std::string> truthRate;
+  std::vector<std::string> speed;
+  std::vector<std::string> outlierKinds;
+  std::vector<std::string> inputNoise;
+  std::vector<std::string> inputErrors;
+  std::vector<std::string> measurementErrors;
+  std::vector<std::string> maxRange;
+  std::vector<std::string> fieldOfView;
+  // Landmark scenario files instead of generated scenarios (given, or listed one per line in
+  // scenarioList), each run with the settings' bounds scaled by a value of boundScale.
+  std::vector<std::string> scenarios;
+  std::string scenarioList;
+  std::vector<std::string> boundScale;
+  // The settings file; empty: the model's own, "observer.txt" or "landmarks.txt".
+  std::string settings;
   std::string out = "campaign";
   // The estimator's arithmetic for every run: "reference" or "rigorous".
   std::string arithmetic = "reference";
@@ -162,5 +185,23 @@ std::string CampaignSetting(const CampaignGrid& grid);
 
 // Shortest text that reads back to the same double.
 std::string ExactNumber(double value);
+
+// The settings file a campaign reads: options.settings, or the model's own when it is empty.
+std::string CampaignSettingsFile(const CampaignOptions& options);
+
+// The pieces the campaigns of both models parse their lists with. The values of one option split
+// at commas and trimmed (throws CampaignError on an empty value or none at all); an integer, a
+// finite number (throws CampaignError naming the option and the text); a list with no value
+// twice (throws CampaignError naming the repeated value).
+std::vector<std::string> SplitListOption(const std::vector<std::string>& values,
+                                         const std::string& option);
+int ParseIntOption(const std::string& text, const std::string& option);
+double ParseDoubleOption(const std::string& text, const std::string& option);
+void RefuseRepeatedValues(const std::vector<std::string>& canonical,
+                          const std::vector<std::string>& texts, const std::string& option);
+// The values joined by commas, as campaign.ini holds a list.
+std::string JoinedList(const std::vector<std::string>& values);
+// A path in double quotes for campaign.ini (single quotes when it holds a double quote).
+std::string IniQuotedPath(const std::string& path);
 
 }  // namespace ordavex

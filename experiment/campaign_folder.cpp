@@ -87,9 +87,21 @@ std::size_t Count(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
 
+// The model of a campaign's runs. A folder made before there were two holds a reference
+// campaign.
+std::string ModelOf(const CampaignIdentity& identity) {
+  const auto found = identity.find("model");
+  return found == identity.end() ? std::string("reference") : found->second;
+}
+
 // The first option whose value differs between what the folder holds and what is asked.
 std::optional<std::string> FirstDifference(const CampaignIdentity& held,
                                            const CampaignIdentity& asked) {
+  // The model first: nothing else compares across models.
+  if (ModelOf(held) != ModelOf(asked)) {
+    return "the folder's runs are of the " + ModelOf(held) + " model, the command asks for the " +
+           ModelOf(asked) + " model";
+  }
   for (const auto& [key, value] : asked) {
     const auto found = held.find(key);
     const std::string old = found == held.end() ? "(none)" : found->second;
@@ -97,6 +109,10 @@ std::optional<std::string> FirstDifference(const CampaignIdentity& held,
       if (key == "settings values") {
         return "the settings file's values differ: the folder's runs were made with " + old +
                ", the settings file now holds " + value;
+      }
+      if (key.find(' ') != std::string::npos) {
+        // Not an option but what the options name: the scenario files and their contents.
+        return "the " + key + " differ: the folder's runs were made with " + old + ", now " + value;
       }
       return "the folder's runs were made with --" + key + " " + old + ", the command asks for --" +
              key + " " + value;
@@ -120,6 +136,10 @@ CampaignIdentity HeldIdentity(const fs::path& ini, const std::string& text,
     throw CampaignError(name + " is cut short: its last line has no line end. Give another --out");
   }
   CampaignIdentity held = ReadIdentity(text, ini.string());
+  if (ModelOf(held) != ModelOf(asked)) {
+    // The other model's campaign has options of its own: told as such, not as lines missing.
+    return held;
+  }
   for (const auto& entry : asked) {
     if (held.find(entry.first) == held.end()) {
       const std::string line =

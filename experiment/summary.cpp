@@ -17,59 +17,6 @@ namespace ordavex {
 
 namespace {
 
-constexpr std::size_t kParameterCount = 8;  // shape to bisection_limit; the seed is not one
-
-// A run's row by column name.
-class RowView {
- public:
-  explicit RowView(const std::string& row) : cells_(CsvCells(row)) {
-    const auto& columns = RunColumns();
-    for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
-      index_[columns[i]] = i;
-    }
-  }
-  std::optional<double> operator[](const std::string& column) const {
-    const auto found = index_.find(column);
-    return found == index_.end() ? std::nullopt : CsvNumber(cells_[found->second]);
-  }
-  const std::vector<std::string>& CellsOf() const { return cells_; }
-
- private:
-  std::vector<std::string> cells_;
-  std::map<std::string, std::size_t> index_;
-};
-
-std::optional<double> Share(std::optional<double> part, std::optional<double> whole) {
-  if (!part || !whole || !(*whole > 0.0)) {
-    return std::nullopt;
-  }
-  return *part / *whole;
-}
-
-std::optional<double> Happened(const RowView& row, const std::string& column) {
-  const auto value = row["estimated"];
-  if (!value) {
-    return std::nullopt;
-  }
-  return row[column] ? 1.0 : 0.0;
-}
-
-// The summary's metrics of one run, in the order of SummaryMetrics().
-std::vector<std::optional<double>> Derived(const RowView& row) {
-  std::vector<std::optional<double>> values{
-      Share(row["contained"], row["estimated"]),
-      Share(row["guarantee_contained"], row["guarantee_steps"]),
-      Share(row["estimated"], row["steps"]),
-      row["over_q_windows"],
-      Happened(row, "first_lost"),
-      Happened(row, "emptied"),
-  };
-  for (const std::string& column : RunMetricColumns()) {
-    values.push_back(row[column]);
-  }
-  return values;
-}
-
 std::string Short(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.3g", value);
@@ -91,6 +38,71 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 }  // namespace
+
+RowView::RowView(const std::string& row, const std::vector<std::string>& columns)
+    : cells_(CsvCells(row)) {
+  for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
+    index_[columns[i]] = i;
+  }
+}
+
+std::optional<double> RowView::operator[](const std::string& column) const {
+  const auto found = index_.find(column);
+  return found == index_.end() ? std::nullopt : CsvNumber(cells_[found->second]);
+}
+
+SummaryLayout::Metric ColumnMetric(const std::string& column) {
+  return {column, [column](const RowView& row) { return row[column]; }};
+}
+
+SummaryLayout::Metric ShareMetric(const std::string& name, const std::string& part,
+                                  const std::string& whole) {
+  return {name, [part, whole](const RowView& row) -> std::optional<double> {
+            const auto p = row[part];
+            const auto w = row[whole];
+            if (!p || !w || !(*w > 0.0)) {
+              return std::nullopt;
+            }
+            return *p / *w;
+          }};
+}
+
+SummaryLayout::Metric HappenedMetric(const std::string& name, const std::string& column,
+                                     const std::string& present) {
+  return {name, [column, present](const RowView& row) -> std::optional<double> {
+            if (!row[present]) {
+              return std::nullopt;
+            }
+            return row[column] ? 1.0 : 0.0;
+          }};
+}
+
+const SummaryLayout& ReferenceSummaryLayout() {
+  static const SummaryLayout layout = [] {
+    SummaryLayout l;
+    l.columns = RunColumns();
+    l.parameterCount = 8;  // shape to bisection_limit; the seed is not one
+    l.metrics = {ShareMetric("containment", "contained", "estimated"),
+                 ShareMetric("guarantee_containment", "guarantee_contained", "guarantee_steps"),
+                 ShareMetric("estimated_share", "estimated", "steps"),
+                 ColumnMetric("over_q_windows"),
+                 HappenedMetric("lost", "first_lost", "estimated"),
+                 HappenedMetric("emptied", "emptied", "estimated")};
+    for (const std::string& column : RunMetricColumns()) {
+      l.metrics.push_back(ColumnMetric(column));
+    }
+    l.table = {{"contained %", "containment", 100.0},
+               {"guarantee %", "guarantee_containment", 100.0},
+               {"lost %", "lost", 100.0},
+               {"set error", "centre_error_mean", 1.0},
+               {"EKF error", "ekf_mean_error", 1.0},
+               {"gated EKF error", "gated_ekf_mean_error", 1.0},
+               {"Huber EKF error", "huber_ekf_mean_error", 1.0},
+               {"PF error", "pf_mean_error", 1.0}};
+    return l;
+  }();
+  return layout;
+}
 
 MeanEstimate Estimate(const std::vector<double>& values) {
   MeanEstimate estimate;
@@ -138,11 +150,9 @@ const std::vector<std::string>& RunMetricColumns() {
 
 const std::vector<std::string>& SummaryMetrics() {
   static const std::vector<std::string> metrics = [] {
-    std::vector<std::string> names{
-        "containment", "guarantee_containment", "estimated_share", "over_q_windows", "lost",
-        "emptied"};
-    for (const std::string& column : RunMetricColumns()) {
-      names.push_back(column);
+    std::vector<std::string> names;
+    for (const auto& metric : ReferenceSummaryLayout().metrics) {
+      names.push_back(metric.name);
     }
     return names;
   }();
@@ -155,12 +165,14 @@ bool IsShareMetric(const std::string& metric) {
            metric.compare(metric.size() - end.size(), end.size(), end) == 0;
   };
   return metric == "containment" || metric == "guarantee_containment" ||
+         metric == "guarantee_held" ||
          metric == "estimated_share" || metric == "lost" || metric == "emptied" ||
          metric.rfind("rejection_", 0) == 0 || endsWith("inside") || endsWith("inside_share") ||
          endsWith("_inside_3sigma");
 }
 
-std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows) {
+std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows,
+                                  const SummaryLayout& layout) {
   struct Group {
     std::vector<std::string> parameters;
     int runs = 0;
@@ -168,26 +180,25 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
   };
   std::vector<Group> groups;
   std::map<std::vector<std::string>, std::size_t> byParameters;
-  const std::size_t metricCount = SummaryMetrics().size();
+  const std::size_t metricCount = layout.metrics.size();
   for (const auto& row : rows) {
     if (!row) {
       continue;
     }
-    const RowView view(*row);
-    const auto& cells = view.CellsOf();
+    const RowView view(*row, layout.columns);
+    const auto& cells = view.Cells();
     std::vector<std::string> parameters(
         cells.begin(),
-        cells.begin() + static_cast<std::ptrdiff_t>(std::min(kParameterCount, cells.size())));
+        cells.begin() + static_cast<std::ptrdiff_t>(std::min(layout.parameterCount, cells.size())));
     auto [found, added] = byParameters.try_emplace(parameters, groups.size());
     if (added) {
       groups.push_back({parameters, 0, std::vector<std::vector<double>>(metricCount)});
     }
     Group& group = groups[found->second];
     ++group.runs;
-    const auto derived = Derived(view);
     for (std::size_t i = 0; i < metricCount; ++i) {
-      if (derived[i]) {
-        group.values[i].push_back(*derived[i]);
+      if (const auto value = layout.metrics[i].of(view)) {
+        group.values[i].push_back(*value);
       }
     }
   }
@@ -196,7 +207,7 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
     SummaryRow row{group.parameters, group.runs, {}};
     for (std::size_t i = 0; i < group.values.size(); ++i) {
       MeanEstimate estimate = Estimate(group.values[i]);
-      if (IsShareMetric(SummaryMetrics()[i])) {
+      if (IsShareMetric(layout.metrics[i].name)) {
         estimate.share = WilsonInterval(estimate.mean, estimate.n);
       }
       row.metrics.push_back(estimate);
@@ -206,19 +217,18 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
   return summary;
 }
 
-std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
+std::string SummaryCsv(const std::vector<SummaryRow>& summary, const SummaryLayout& layout) {
   std::string text;
-  const auto& columns = RunColumns();
-  for (std::size_t i = 0; i < kParameterCount; ++i) {
-    text += columns[i] + ",";
+  for (std::size_t i = 0; i < layout.parameterCount; ++i) {
+    text += layout.columns[i] + ",";
   }
   text += "runs";
-  for (const std::string& metric : SummaryMetrics()) {
-    for (const char* end : IsShareMetric(metric)
+  for (const auto& metric : layout.metrics) {
+    for (const char* end : IsShareMetric(metric.name)
                                ? std::vector<const char*>{"_mean", "_lo", "_hi", "_n"}
                                : std::vector<const char*>{"_mean", "_ci95", "_n"}) {
       text += ',';
-      text += metric;
+      text += metric.name;
       text += end;
     }
   }
@@ -235,7 +245,7 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
         text += ExactNumber(m.mean);
       }
       text += ",";
-      if (IsShareMetric(SummaryMetrics()[i])) {
+      if (IsShareMetric(layout.metrics[i].name)) {
         if (m.share) {
           text += ExactNumber((*m.share)[0]);
           text += ',';
@@ -254,13 +264,14 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary) {
   return text;
 }
 
-std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t maxRows) {
+std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t maxRows,
+                         const SummaryLayout& layout) {
   if (summary.empty()) {
     return "no finished run\n";
   }
   // The parameters that take more than one value; the first one when none does.
   std::vector<std::size_t> varying;
-  for (std::size_t p = 0; p < kParameterCount; ++p) {
+  for (std::size_t p = 0; p < layout.parameterCount; ++p) {
     for (const SummaryRow& row : summary) {
       if (row.parameters.size() > p && row.parameters[p] != summary.front().parameters[p]) {
         varying.push_back(p);
@@ -271,30 +282,20 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
   if (varying.empty()) {
     varying.push_back(0);
   }
-  struct Shown {
-    const char* title;
-    std::string metric;
-    double scale;
-  };
-  const std::vector<Shown> shown{{"contained %", "containment", 100.0},
-                                 {"guarantee %", "guarantee_containment", 100.0},
-                                 {"lost %", "lost", 100.0},
-                                 {"set error", "centre_error_mean", 1.0},
-                                 {"EKF error", "ekf_mean_error", 1.0},
-                                 {"gated EKF error", "gated_ekf_mean_error", 1.0},
-                                 {"Huber EKF error", "huber_ekf_mean_error", 1.0},
-                                 {"PF error", "pf_mean_error", 1.0}};
-  const auto& names = SummaryMetrics();
-  const auto metricIndex = [&names](const std::string& name) {
-    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  const auto metricIndex = [&layout](const std::string& name) {
+    std::size_t i = 0;
+    while (i < layout.metrics.size() && layout.metrics[i].name != name) {
+      ++i;
+    }
+    return i;
   };
   std::vector<std::vector<std::string>> table;
   std::vector<std::string> header;
   for (std::size_t p : varying) {
-    header.push_back(RunColumns()[p]);
+    header.push_back(layout.columns[p]);
   }
   header.push_back("runs");
-  for (const Shown& s : shown) {
+  for (const SummaryLayout::Shown& s : layout.table) {
     header.push_back(s.title);
   }
   table.push_back(header);
@@ -305,7 +306,7 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
       line.push_back(row.parameters[p]);
     }
     line.push_back(std::to_string(row.runs));
-    for (const Shown& s : shown) {
+    for (const SummaryLayout::Shown& s : layout.table) {
       const MeanEstimate& m = row.metrics[metricIndex(s.metric)];
       std::string cell = m.n == 0 ? "-" : Short(s.scale * m.mean);
       if (m.share) {

@@ -15,6 +15,8 @@
 #include "generator/outlier_model.h"
 #include "generator/reference_filter.h"
 
+#include "generator/sampling.h"
+
 namespace ordavex {
 namespace {
 
@@ -42,16 +44,6 @@ void AppendLine(std::string& out, double value) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
   out.push_back('\n');
-}
-
-// Uniform in [0, 1) from the top 53 bits of the engine's output.
-double UniformUnit(std::mt19937_64& engine) {
-  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
-}
-
-// Uniform in [-halfWidth, halfWidth): strictly inside any error bound larger than halfWidth.
-double UniformSymmetric(std::mt19937_64& engine, double halfWidth) {
-  return halfWidth * (2.0 * UniformUnit(engine) - 1.0);
 }
 
 // The designed heading and speed of every step. Each shape is a lap (or, for the eight, a pair
@@ -252,16 +244,6 @@ std::array<double, 3> SymmetricSquareRoot(double p, double q, double r) {
   return {(p + s) / t, q / t, (r + s) / t};
 }
 
-// Chance that a step outside a burst starts one, so that bursts of `length` steps make up
-// `rate` of the steps: runs of inliers between bursts are geometric with mean (1 - start) /
-// start, and length / (length + (1 - start) / start) = rate.
-double BurstStartProbability(double rate, int length) {
-  if (rate >= 1.0) {
-    return 1.0;
-  }
-  return rate / (rate + static_cast<double>(length) * (1.0 - rate));
-}
-
 std::string Quote(const std::string& text) {
   return "'" + text + "'";
 }
@@ -301,6 +283,31 @@ PlanePoint DefaultLandmark(std::string_view shape) {
     return {12.0, 7.0};
   }
   return kWindowCentre;
+}
+
+std::optional<std::string> CheckNotes(const std::vector<std::string>& notes) {
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const std::string& note = notes[i];
+    const std::string which = "note " + FormatInteger(static_cast<std::int64_t>(i + 1));
+    if (note.empty()) {
+      return which + " is empty";
+    }
+    if (note.size() > kMaxNoteLength) {
+      return which + " is " + FormatInteger(static_cast<std::int64_t>(note.size())) +
+             " characters long, at most " +
+             FormatInteger(static_cast<std::int64_t>(kMaxNoteLength)) + " are allowed";
+    }
+    // The note goes into a comment line and, in single quotes, into the file's command line.
+    const auto bad = std::find_if(note.begin(), note.end(),
+                                  [](char c) { return c < ' ' || c > '~' || c == '\''; });
+    if (bad != note.end()) {
+      return which + ": character " +
+             FormatInteger(std::int64_t{static_cast<unsigned char>(*bad)}) + " at position " +
+             FormatInteger(static_cast<std::int64_t>(bad - note.begin()) + 1) +
+             " is not allowed (printable ASCII other than ' only)";
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
@@ -353,28 +360,7 @@ std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
     return "initial position sigma must be positive and finite, got " +
            FormatNumber(options.initialPositionSigma);
   }
-  for (std::size_t i = 0; i < options.notes.size(); ++i) {
-    const std::string& note = options.notes[i];
-    const std::string which = "note " + FormatInteger(static_cast<std::int64_t>(i + 1));
-    if (note.empty()) {
-      return which + " is empty";
-    }
-    if (note.size() > kMaxNoteLength) {
-      return which + " is " + FormatInteger(static_cast<std::int64_t>(note.size())) +
-             " characters long, at most " +
-             FormatInteger(static_cast<std::int64_t>(kMaxNoteLength)) + " are allowed";
-    }
-    // The note goes into a comment line and, in single quotes, into the file's command line.
-    const auto bad = std::find_if(note.begin(), note.end(),
-                                  [](char c) { return c < ' ' || c > '~' || c == '\''; });
-    if (bad != note.end()) {
-      return which + ": character " +
-             FormatInteger(std::int64_t{static_cast<unsigned char>(*bad)}) + " at position " +
-             FormatInteger(static_cast<std::int64_t>(bad - note.begin()) + 1) +
-             " is not allowed (printable ASCII other than ' only)";
-    }
-  }
-  return std::nullopt;
+  return CheckNotes(options.notes);
 }
 
 namespace {
@@ -454,7 +440,7 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
   const double headingNoise = options.noiseFraction * MeasurementErrorBounds::heading;
   const double speedNoise = options.noiseFraction * MeasurementErrorBounds::speed;
   const double bearingNoise = options.noiseFraction * MeasurementErrorBounds::bearing;
-  const double burstStart = BurstStartProbability(options.outlierRate, options.burstLength);
+  OutlierBursts bursts(options.outlierRate, options.burstLength);
 
   const bool gatedReference = options.reference == "gated-ekf";
 
@@ -462,7 +448,6 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
   scenario.dt = dt;
   scenario.landmark = landmark;
   scenario.records.resize(static_cast<std::size_t>(recordCount));
-  int burstLeft = 0;
   OutlierDraw outliers(options.outlierModel, landmark);
   for (std::size_t k = 0; k < scenario.records.size(); ++k) {
     ScenarioRecord& record = scenario.records[k];
@@ -490,14 +475,9 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
     record.measuredBearing =
         WrapOnce(RelativeBearing(record.x, record.y, record.heading, landmark) + bearingError);
 
-    const bool started = burstLeft == 0 && UniformUnit(outlierEngine) < burstStart;
-    if (started) {
-      burstLeft = options.burstLength;
-    }
-    if (burstLeft > 0) {
-      --burstLeft;
+    if (bursts.Next(outlierEngine)) {
       record.outlier = true;
-      record.measuredBearing = outliers.Next(outlierEngine, started, record, bearingError);
+      record.measuredBearing = outliers.Next(outlierEngine, bursts.Started(), record, bearingError);
     }
   }
   // Both filters from the true start, on the measurements just made.

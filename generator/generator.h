@@ -169,6 +169,9 @@ struct SimulatedScenario {
 // Unknown shapes get the window's centre.
 PlanePoint DefaultLandmark(std::string_view shape);
 
+// What is wrong with the notes (see GeneratorOptions::notes), or nothing when they are usable.
+std::optional<std::string> CheckNotes(const std::vector<std::string>& notes);
+
 // What is wrong with the options, or nothing when they are usable.
 std::optional<std::string> ValidateOptions(const GeneratorOptions& options);
 

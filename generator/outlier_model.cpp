@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "generator/angles.h"
+#include "generator/sampling.h"
 
 namespace ordavex {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-// Uniform in [0, 1) from the top 53 bits, as the generator draws.
-double Unit(std::mt19937_64& engine) {
-  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
-}
-
 double Signed(std::mt19937_64& engine, const std::array<double, 2>& span) {
-  const double size = span[0] + (span[1] - span[0]) * Unit(engine);
-  const double sign = Unit(engine) < 0.5 ? -1.0 : 1.0;
+  const double size = span[0] + (span[1] - span[0]) * UniformUnit(engine);
+  const double sign = UniformUnit(engine) < 0.5 ? -1.0 : 1.0;
   return sign * size * MeasurementErrorBounds::bearing;
 }
 
@@ -74,8 +67,7 @@ double OutlierDraw::Next(std::mt19937_64& engine, bool burstStart, const Scenari
     case Model::kWrongLandmark:
       return WrapOnce(RelativeBearing(record.x, record.y, record.heading, wrong_) + bearingError);
   }
-  const double angle = kPi - 2.0 * kPi * Unit(engine);
-  return angle <= -kPi ? kPi : angle;
+  return UniformAngle(engine);
 }
 
 std::string DescribeOutlierModel(std::string_view model, PlanePoint landmark) {

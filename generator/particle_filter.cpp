@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generator/angles.h"
+#include "generator/sampling.h"
 
 namespace ordavex {
 
@@ -21,19 +22,14 @@ struct Particle {
   double speed = 0.0;
 };
 
-// The generator's mapping of the engine's output: uniform in [0, 1) from the top 53 bits.
-double Unit(std::mt19937_64& engine) {
-  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
-}
-
 double Between(std::mt19937_64& engine, double lower, double upper) {
-  return lower + (upper - lower) * Unit(engine);
+  return lower + (upper - lower) * UniformUnit(engine);
 }
 
 // Standard normal by Box-Muller, from two uniform numbers of our own mapping.
 double Gaussian(std::mt19937_64& engine) {
-  const double radius = std::sqrt(-2.0 * std::log(1.0 - Unit(engine)));
-  return radius * std::cos(kTwoPi * Unit(engine));
+  const double radius = std::sqrt(-2.0 * std::log(1.0 - UniformUnit(engine)));
+  return radius * std::cos(kTwoPi * UniformUnit(engine));
 }
 
 // The interval [measured - bound, measured + bound] within [lower, upper], or the whole of
@@ -139,7 +135,7 @@ class ParticleFilter {
     std::vector<Particle> drawn;
     drawn.reserve(n);
     const double step = 1.0 / static_cast<double>(n);
-    double point = step * Unit(engine_);
+    double point = step * UniformUnit(engine_);
     double cumulative = weights_[0];
     std::size_t i = 0;
     for (std::size_t j = 0; j < n; ++j) {
@@ -177,10 +173,10 @@ class ParticleFilter {
     for (Particle& p : particles_) {
       const double c = std::cos(p.heading);
       const double s = std::sin(p.heading);
-      p.x = p.x + dt_ * c * p.speed + noise * (2.0 * Unit(engine_) - 1.0);
-      p.y = p.y + dt_ * s * p.speed + noise * (2.0 * Unit(engine_) - 1.0);
-      p.heading = p.heading + dt_ * u1 + noise * (2.0 * Unit(engine_) - 1.0);
-      p.speed = p.speed + dt_ * u2 + noise * (2.0 * Unit(engine_) - 1.0);
+      p.x = p.x + dt_ * c * p.speed + UniformSymmetric(engine_, noise);
+      p.y = p.y + dt_ * s * p.speed + UniformSymmetric(engine_, noise);
+      p.heading = p.heading + dt_ * u1 + UniformSymmetric(engine_, noise);
+      p.speed = p.speed + dt_ * u2 + UniformSymmetric(engine_, noise);
     }
   }
 

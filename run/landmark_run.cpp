@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "run/landmark_baseline_outputs.h"
 #include "run/step_detail.h"
 
 namespace ordavex {
@@ -50,9 +51,11 @@ const LandmarkStepFacts& LandmarkRun::NextStep() {
   return f;
 }
 
-std::vector<std::unique_ptr<LandmarkOutputGroup>> LandmarkOutputGroups(const LandmarkRun&) {
+std::vector<std::unique_ptr<LandmarkOutputGroup>> LandmarkOutputGroups(const LandmarkRun& run) {
   std::vector<std::unique_ptr<LandmarkOutputGroup>> groups;
   groups.push_back(std::make_unique<EstimateOutputs>());
+  groups.push_back(std::make_unique<EkfOutputs>(run, false, "ekf"));
+  groups.push_back(std::make_unique<EkfOutputs>(run, true, "gated_ekf"));
   return groups;
 }
 

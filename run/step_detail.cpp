@@ -31,8 +31,12 @@ bool HoldsPosition(const box& estimate, double x, double y) {
          estimate[2].inf <= y && y <= estimate[2].sup;
 }
 
-std::string TraceRow(int k, double t, double bk, const box& estimate, double truthX,
-                     double truthY) {
+std::string TraceHeader(bool windowNoise) {
+  return std::string(kTraceHeader) + (windowNoise ? ",window_noise" : "");
+}
+
+std::string TraceRow(int k, double t, double bk, const box& estimate, double truthX, double truthY,
+                     bool windowNoise) {
   const bool estimated = !IsEmpty(estimate);
   std::string row = std::to_string(k) + ',' + ShortestText(t) + ',' + ShortestText(bk);
   for (int i = 1; i <= 4; ++i) {
@@ -45,6 +49,9 @@ std::string TraceRow(int k, double t, double bk, const box& estimate, double tru
   row += ',' + ShortestText(truthX) + ',' + ShortestText(truthY) + ',';
   if (estimated) {
     row += HoldsPosition(estimate, truthX, truthY) ? '1' : '0';
+  }
+  if (windowNoise) {
+    row += ",1";
   }
   return row;
 }

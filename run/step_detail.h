@@ -27,9 +27,15 @@ inline constexpr const char* kTraceHeader =
 // components.
 bool HoldsPosition(const box& estimate, double x, double y);
 
+// The trace's header line (no line end). A run whose window carries the process noise says so in
+// a last column `window_noise` of its own, so that the reference trace keeps its columns.
+std::string TraceHeader(bool windowNoise = false);
+
 // The trace row of step k (no line end). The bounds and `contains` are empty cells when the
-// estimate is empty or has dimension 0; numbers in the shortest form that reads back.
-std::string TraceRow(int k, double t, double bk, const box& estimate, double truthX, double truthY);
+// estimate is empty or has dimension 0; numbers in the shortest form that reads back. With
+// `windowNoise` the last cell is 1.
+std::string TraceRow(int k, double t, double bk, const box& estimate, double truthX, double truthY,
+                     bool windowNoise = false);
 
 // The shortest text that reads back to the same double.
 std::string ShortestText(double v);

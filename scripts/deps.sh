@@ -13,6 +13,7 @@ packages=(
   libmpfr-dev valgrind
   libboost-dev python3-matplotlib libopenmpi-dev openmpi-bin
   python3-dev pybind11-dev python3-numpy python3-pytest jupyter-nbconvert python3-ipykernel
+  python3-pandas
 )
 
 missing=()

@@ -4,8 +4,10 @@ The functions run the programs' own code (the loaders, the estimator, the genera
 campaigns) and hand the results over as numpy arrays:
 
 - :func:`read_scenario`, :func:`read_settings`, :func:`generate`: the inputs;
-- :func:`run`: a whole replay, as ``ordavex-cli run --no-draw`` makes it, bit for bit;
-- :class:`Observer`: the same replay one step at a time, for notebooks;
+- :func:`run`: a whole run, as ``ordavex-cli run --no-draw`` makes it, bit for bit, of either
+  model: the reference scenarios (one landmark's bearings, the heading and the speed) and the
+  landmark model's (ranges and bearings of known landmarks, odometry);
+- :class:`Observer`: the same run one step at a time, for notebooks;
 - :func:`campaign`: many generated runs and their summary, as ``ordavex-cli campaign``;
 - :class:`Interval`, :class:`Box` and the operations of the interval core, in the reference and
   the rigorous arithmetic;
@@ -54,6 +56,7 @@ __all__ = [
     "Interval",
     "LandmarkScenario",
     "LandmarkSettings",
+    "LandmarkStep",
     "Observer",
     "OptionError",
     "RunResult",
@@ -79,23 +82,27 @@ __all__ = [
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-# The landmark model's files can be read; its estimator is not in this build, so a run of them is
-# refused with a message rather than a type error.
-_NO_LANDMARK_RUN = "the landmark model's estimator is not in this build: {} takes the reference model's {}"
+AnyScenario = Union[Scenario, LandmarkScenario]
+AnySettings = Union[Settings, LandmarkSettings]
 
 
-def _scenario(scenario: Union[Scenario, PathLike], caller: str = "run()") -> Scenario:
-    read = scenario if isinstance(scenario, (Scenario, LandmarkScenario)) else read_scenario(scenario)
-    if isinstance(read, LandmarkScenario):
-        raise ValueError(_NO_LANDMARK_RUN.format(caller, "scenarios"))
-    return read
+def _scenario(scenario: Union[AnyScenario, PathLike]) -> AnyScenario:
+    return scenario if isinstance(scenario, (Scenario, LandmarkScenario)) else read_scenario(scenario)
 
 
-def _settings(settings: Union[Settings, PathLike], caller: str = "run()") -> Settings:
-    read = settings if isinstance(settings, (Settings, LandmarkSettings)) else read_settings(settings)
-    if isinstance(read, LandmarkSettings):
-        raise ValueError(_NO_LANDMARK_RUN.format(caller, "settings"))
-    return read
+def _settings(settings: Union[AnySettings, PathLike]) -> AnySettings:
+    return settings if isinstance(settings, (Settings, LandmarkSettings)) else read_settings(settings)
+
+
+def _model_of(scenario: AnyScenario, settings: AnySettings, caller: str) -> str:
+    """ "reference" or "landmarks"; a ValueError when the scenario and the settings are of two models."""
+    landmarks = isinstance(scenario, LandmarkScenario)
+    if landmarks != isinstance(settings, LandmarkSettings):
+        own, other = ("landmark", "reference") if landmarks else ("reference", "landmark")
+        where = f" ({settings.source})" if settings.source else ""
+        raise ValueError(f"{caller}: {scenario.source} is a {own} scenario and takes {own} "
+                         f"settings, not {other} settings{where}")
+    return "landmarks" if landmarks else "reference"
 
 
 def generate(
@@ -109,6 +116,7 @@ def generate(
     burst_length: int = 1,
     seed: int = 1,
     noise: float = 0.8,
+    noise_model: str = "uniform",
     initial_sigma: float = 1.0,
     reference: str = "ekf",
     notes: Sequence[str] = (),
@@ -118,7 +126,8 @@ def generate(
     The options are those of the command (``--outlier-rate`` is ``outlier_rate``, ``--note``
     is ``notes``), with its defaults and its checks: a value it refuses raises OptionError with
     its message. With ``output``, the file is written too, byte for byte the command's. Returns
-    the scenario as the runner reads it back from that file.
+    the scenario as the runner reads it back from that file. The generator is the reference
+    model's; the landmark model's scenarios come from files (data/landmark-drive.txt ships one).
     """
     options = _ordavex._GeneratorOptions()
     options.shape = shape
@@ -131,6 +140,7 @@ def generate(
         raise OptionError(f"seed must lie in [0, 2^64), got {seed}")
     options.seed = seed
     options.noise = noise
+    options.noise_model = noise_model
     options.initial_sigma = initial_sigma
     options.reference = reference
     options.notes = list(notes)
@@ -138,7 +148,9 @@ def generate(
 
 
 class RunResult:
-    """What :func:`run` gives back.
+    """What :func:`run` gives back, for either model (``model``: "reference" or "landmarks").
+
+    The reference model:
 
     - ``trace``: a numpy structured array, one record per step, with the fields of the
       runner's ``--trace`` CSV (``k, t, bk, x_inf … speed_sup, truth_x, truth_y, contains``); the
@@ -149,21 +161,37 @@ class RunResult:
     - ``rejections``: one record per bearing of the window of every estimated step: ``k``,
       ``step`` (the bearing's step), ``value``, ``flagged`` (the file's outlier flag) and
       ``rejected`` (the estimate rejects it).
-    - ``statistics``: the ``--stats`` JSON object as a dict.
 
-    ``trace_csv()``, ``detail_csv()`` and ``statistics_json()`` give the runner's files byte
-    for byte; ``to_dataframe(name)`` the table as a pandas DataFrame.
+    The landmark model:
+
+    - ``trace``: ``k, t, x_inf … theta_sup, truth_x, truth_y, truth_theta, contains,
+      restarted``; NaN where the step has no estimate or the truth is unknown, ``contains`` -1
+      where either is missing.
+    - ``detail``: the fields of ``--detail`` (``k, t, window_begin, window_end, new, estimated,
+      restarted, start_boxes, contractions, bisections, kept, rejected, window_outliers``);
+      the paving's counts 0 at a step that did not estimate.
+    - ``rejections``: one record per measurement of the window of every step with an estimate:
+      ``k``, ``index`` (the measurement's, 0-based), ``t``, ``landmark``, ``range``,
+      ``bearing``, ``outlier`` (1 outside its bounds by the truth, 0 inside, -1 truth unknown)
+      and ``rejected``.
+
+    Both: ``statistics`` is the ``--stats`` JSON object as a dict; ``trace_csv()``,
+    ``detail_csv()`` and ``statistics_json()`` give the runner's files byte for byte;
+    ``to_dataframe(name)`` the table as a pandas DataFrame. ``window_noise`` says whether the
+    reference model's window carried the process noise.
     """
 
-    def __init__(self, result: Any, scenario: Scenario, settings: Settings) -> None:
+    def __init__(self, result: Any, scenario: AnyScenario, settings: AnySettings) -> None:
         self._result = result
         self.scenario = scenario
         self.settings = settings
+        self.model: str = "landmarks" if isinstance(scenario, LandmarkScenario) else "reference"
         self.trace: np.ndarray = result.trace
         self.detail: np.ndarray = result.detail
         self.rejections: np.ndarray = result.rejections
         self.statistics: dict[str, Any] = result.statistics
         self.arithmetic: str = result.arithmetic
+        self.window_noise: bool = result.window_noise
         self.paving_threads: int = result.paving_threads
 
     def trace_csv(self) -> str:
@@ -193,26 +221,56 @@ class RunResult:
 
 
 def run(
-    scenario: Union[Scenario, PathLike],
-    settings: Union[Settings, PathLike],
+    scenario: Union[AnyScenario, PathLike],
+    settings: Union[AnySettings, PathLike],
     arithmetic: str = "reference",
     threads: int = 1,
+    window_noise: bool = False,
 ) -> RunResult:
-    """Replays a scenario through the estimator, as ``ordavex-cli run --no-draw`` does.
+    """Runs a scenario through its model's estimator, as ``ordavex-cli run --no-draw`` does.
 
     ``scenario`` and ``settings`` are values or file paths (read with the runner's loaders,
-    which raise InputError). ``arithmetic`` is "reference" (the shipped results bit for bit) or
-    "rigorous" (every box encloses the exact one); ``threads`` the paving threads (0: all
-    cores), which never change the results. The run releases the GIL; Ctrl-C stops it between
-    two steps with KeyboardInterrupt.
+    which raise InputError), both of the reference model or both of the landmark model.
+    ``arithmetic`` is "reference" (the shipped results bit for bit) or "rigorous" (every box
+    encloses the exact one); ``threads`` the paving threads (0: all cores), which never change
+    the results. ``window_noise=True`` lets the reference model's window carry the process noise,
+    as ``--window-noise`` (the trace gains its column ``window_noise``). The run releases the
+    GIL; Ctrl-C stops it between two steps with KeyboardInterrupt.
     """
     sc = _scenario(scenario)
     st = _settings(settings)
-    return RunResult(_ordavex._run(sc, st, arithmetic, threads), sc, st)
+    if _model_of(sc, st, "run()") == "landmarks":
+        _no_window_noise(window_noise, "run()")
+        return RunResult(_ordavex._run_landmarks(sc, st, arithmetic, threads), sc, st)
+    return RunResult(_ordavex._run(sc, st, arithmetic, threads, bool(window_noise)), sc, st)
 
 
-class Step:
-    """One step of an :class:`Observer`.
+def _no_window_noise(window_noise: bool, caller: str) -> None:
+    if window_noise:
+        raise ValueError(f"{caller}: window_noise is for the reference model; the landmark "
+                         "model's window takes the odometry's own bounds")
+
+
+class _StepFields:
+    """A step's fields as attributes, with the window's rejected measurements picked out by the
+    window's field ``_key``."""
+
+    _key = "step"
+
+    def __init__(self, fields: dict[str, Any]) -> None:
+        self.__dict__.update(fields)
+        window = fields["window"]
+        self.rejected: np.ndarray = window[self._key][window["rejected"]]
+
+    def __repr__(self) -> str:
+        return (
+            f"<ordavex.{type(self).__name__} k={self.k} t={self.t!r} estimate={self.estimate!r} "
+            f"kept={len(self.kept)} rejected={self.rejected.tolist()}>"
+        )
+
+
+class Step(_StepFields):
+    """One step of an :class:`Observer` of the reference model.
 
     - ``k``, ``t``, ``bk``: the step, its time and the confidence level after it;
     - ``estimate``: the paved box (a Box of x, y, heading and speed), None while the windows
@@ -228,43 +286,63 @@ class Step:
     - ``trace_row``: the step's row of the runner's trace.
     """
 
-    def __init__(self, fields: dict[str, Any]) -> None:
-        self.__dict__.update(fields)
-        window = fields["window"]
-        self.rejected: np.ndarray = window["step"][window["rejected"]]
 
-    def __repr__(self) -> str:
-        return (
-            f"<ordavex.Step k={self.k} t={self.t!r} estimate={self.estimate!r} "
-            f"kept={len(self.kept)} rejected={self.rejected.tolist()}>"
-        )
+class LandmarkStep(_StepFields):
+    """One step of an :class:`Observer` of the landmark model.
+
+    - ``k``, ``t``: the step and its time; ``estimated``: whether the paving ran (the window
+      held m measurements); ``restarted``: whether it started again from the prior box;
+    - ``estimate``: the hull of the kept boxes (a Box of x, y, theta), None without one;
+      ``kept``: the boxes the paving kept, their headings within one turn of the first one's;
+      ``start_boxes``, ``contractions``, ``bisections``: the paving's counts (0 when it did not
+      run);
+    - ``truth``: the true pose (x, y, theta), None where the truth is unknown; ``contains``:
+      whether the estimate holds it (None without an estimate or a truth);
+    - ``window``: the step's measurements, oldest first, as a structured array with ``k, index,
+      t, landmark, range, bearing, outlier, rejected`` (``outlier`` 1 outside its bounds by the
+      truth, 0 inside, -1 unknown); ``rejected``: the indices of the measurements the estimate
+      rejects; ``window_outliers``, ``over_q``: the outliers of the window by the truth and
+      whether they exceed q;
+    - ``trace_row``, ``detail_row``: the step's rows of the runner's trace and detail.
+    """
+
+    _key = "index"
 
 
 class Observer:
-    """The replay of :func:`run`, one step at a time.
+    """The run of :func:`run`, one step at a time, for either model.
 
-    ``step()`` makes the next step and returns a :class:`Step` (None after the last one);
-    iterating gives every remaining step. The steps are those of :func:`run` with the same
-    arguments, bit for bit.
+    ``step()`` makes the next step and returns a :class:`Step` (the reference model) or a
+    :class:`LandmarkStep` (the landmark model), None after the last one; iterating gives every
+    remaining step. The steps are those of :func:`run` with the same arguments, bit for bit.
     """
 
     def __init__(
         self,
-        scenario: Union[Scenario, PathLike],
-        settings: Union[Settings, PathLike],
+        scenario: Union[AnyScenario, PathLike],
+        settings: Union[AnySettings, PathLike],
         arithmetic: str = "reference",
         threads: int = 1,
+        window_noise: bool = False,
     ) -> None:
-        sc = _scenario(scenario, "Observer")
-        st = _settings(settings, "Observer")
+        sc = _scenario(scenario)
+        st = _settings(settings)
+        self.model = _model_of(sc, st, "Observer")
         self.settings = st
         self.arithmetic = arithmetic
-        self._observer = _ordavex._Observer(sc, st, arithmetic, threads)
-        self.last: Optional[Step] = None
+        self.window_noise = bool(window_noise)
+        if self.model == "landmarks":
+            _no_window_noise(window_noise, "Observer")
+            self._observer = _ordavex._LandmarkObserver(sc, st, arithmetic, threads)
+            self._step_type: Callable[[dict[str, Any]], Any] = LandmarkStep
+        else:
+            self._observer = _ordavex._Observer(sc, st, arithmetic, threads, self.window_noise)
+            self._step_type = Step
+        self.last: Optional[Union[Step, LandmarkStep]] = None
 
     @property
-    def scenario(self) -> Scenario:
-        """The scenario being replayed."""
+    def scenario(self) -> AnyScenario:
+        """The scenario being run."""
         return self._observer.scenario
 
     @property
@@ -274,7 +352,7 @@ class Observer:
 
     @property
     def steps(self) -> int:
-        """The steps of the whole replay."""
+        """The steps of the whole run."""
         return self._observer.steps
 
     @property
@@ -284,18 +362,19 @@ class Observer:
 
     @property
     def state(self) -> Box:
-        """The observer's state box now: the prediction for the next step."""
+        """The reference model: the observer's state box, the prediction for the next step. The
+        landmark model: the estimate of the last step (an empty box where it has none)."""
         return self._observer.state
 
-    def step(self) -> Optional[Step]:
+    def step(self) -> Optional[Union[Step, LandmarkStep]]:
         """Makes the next step and describes it; None when the scenario has no more steps."""
         fields = self._observer.step()
         if fields is None:
             return None
-        self.last = Step(fields)
+        self.last = self._step_type(fields)
         return self.last
 
-    def run_to(self, k: int) -> Optional[Step]:
+    def run_to(self, k: int) -> Optional[Union[Step, LandmarkStep]]:
         """Steps until step k is made (or the scenario ends); returns the last step made.
 
         Ctrl-C stops between two steps with KeyboardInterrupt; the observer stays usable.
@@ -308,7 +387,7 @@ class Observer:
         """The run statistics (as ``--stats``) of the steps made so far."""
         return self._observer.statistics()
 
-    def __iter__(self) -> Iterator[Step]:
+    def __iter__(self) -> Iterator[Union[Step, LandmarkStep]]:
         while True:
             s = self.step()
             if s is None:
@@ -385,6 +464,8 @@ def campaign(
     seeds: Union[str, int, range, Iterable[int]] = 1,
     settings: Union[Settings, PathLike] = "observer.txt",
     arithmetic: str = "reference",
+    noise_model: str = "uniform",
+    window_noise: bool = False,
     outlier_model: str = "uniform",
     filter_start: str = "prior",
     particles: int = 500,
@@ -403,11 +484,17 @@ def campaign(
     (``runs.csv``, ``summary.csv``, ``journal.csv``, ``timings.csv``, ``campaign.ini``; no
     plots: see :func:`ordavex.plot.campaign_summary`) and a campaign interrupted there resumes
     with the same call; without it the campaign runs in a temporary folder. ``progress`` is
-    called with (finished, total) as runs finish. A bad option raises OptionError; Ctrl-C lets
-    the runs under way finish, writes ``runs.csv`` and ``summary.csv`` of what is done, and
-    raises KeyboardInterrupt.
+    called with (finished, total) as runs finish. ``noise_model`` ("uniform" or "drift") is
+    the generator's for every run and ``window_noise`` lets every run's window carry the process
+    noise, as ``--noise-model`` and ``--window-noise``. A bad option raises OptionError; Ctrl-C
+    lets the runs under way finish, writes ``runs.csv`` and ``summary.csv`` of what is done, and
+    raises KeyboardInterrupt. The campaigns are the reference model's: landmark settings are
+    refused with a ValueError.
     """
-    st = _settings(settings, "campaign()")
+    st = _settings(settings)
+    if isinstance(st, LandmarkSettings):
+        raise ValueError("campaign(): the landmark model's campaigns are not in this build; "
+                         f"the campaigns take the reference model's settings, not {st.source}")
     options = _ordavex._CampaignOptions()
     options.shape = _values("shape", shape)
     options.steps = _values("steps", steps)
@@ -420,6 +507,8 @@ def campaign(
     options.seeds = _seeds(seeds)
     options.settings = st.source or "<values given in Python>"
     options.arithmetic = arithmetic
+    options.noise_model = noise_model
+    options.window_noise = bool(window_noise)
     options.outlier_model = outlier_model
     options.filter_start = filter_start
     options.particles = str(particles)

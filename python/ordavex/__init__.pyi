@@ -145,14 +145,13 @@ class LandmarkScenario:
     def truth(self) -> np.ndarray: ...
 
 class LandmarkSettings:
+    m: int
+    q: int
+    bisection_limit: int
+    recovery: bool
+    start_boxes: int
     @property
     def source(self) -> str: ...
-    @property
-    def m(self) -> int: ...
-    @property
-    def q(self) -> int: ...
-    @property
-    def bisection_limit(self) -> int: ...
     @property
     def estimate_at(self) -> str: ...
     @property
@@ -173,11 +172,12 @@ class LandmarkSettings:
     def bearing_error(self) -> float: ...
     @property
     def prior(self) -> list[float]: ...
-    @property
-    def recovery(self) -> bool: ...
 
-def read_scenario(path: PathLike) -> Union[Scenario, LandmarkScenario]: ...
-def read_settings(path: PathLike) -> Union[Settings, LandmarkSettings]: ...
+AnyScenario = Union[Scenario, LandmarkScenario]
+AnySettings = Union[Settings, LandmarkSettings]
+
+def read_scenario(path: PathLike) -> AnyScenario: ...
+def read_settings(path: PathLike) -> AnySettings: ...
 def generate(
     output: Optional[PathLike] = None,
     *,
@@ -189,19 +189,22 @@ def generate(
     burst_length: int = 1,
     seed: int = 1,
     noise: float = 0.8,
+    noise_model: str = "uniform",
     initial_sigma: float = 1.0,
     reference: str = "ekf",
     notes: Sequence[str] = (),
 ) -> Scenario: ...
 
 class RunResult:
-    scenario: Scenario
-    settings: Settings
+    scenario: AnyScenario
+    settings: AnySettings
+    model: str
     trace: np.ndarray
     detail: np.ndarray
     rejections: np.ndarray
     statistics: dict[str, Any]
     arithmetic: str
+    window_noise: bool
     paving_threads: int
     def trace_csv(self) -> str: ...
     def detail_csv(self) -> str: ...
@@ -209,24 +212,20 @@ class RunResult:
     def to_dataframe(self, table: str = "trace") -> Any: ...
 
 def run(
-    scenario: Union[Scenario, PathLike],
-    settings: Union[Settings, PathLike],
+    scenario: Union[AnyScenario, PathLike],
+    settings: Union[AnySettings, PathLike],
     arithmetic: str = "reference",
     threads: int = 1,
+    window_noise: bool = False,
 ) -> RunResult: ...
 
-class Step:
+class _StepFields:
     k: int
     t: float
-    bk: float
-    ran: bool
     estimate: Optional[Box]
-    narrowed: Optional[Box]
-    predicted: Optional[Box]
     kept: list[Box]
     contractions: int
     bisections: int
-    truth: tuple[float, float]
     contains: Optional[bool]
     window: np.ndarray
     rejected: np.ndarray
@@ -234,19 +233,36 @@ class Step:
     over_q: bool
     trace_row: str
 
+class Step(_StepFields):
+    bk: float
+    ran: bool
+    narrowed: Optional[Box]
+    predicted: Optional[Box]
+    truth: tuple[float, float]
+
+class LandmarkStep(_StepFields):
+    estimated: bool
+    restarted: bool
+    start_boxes: int
+    truth: Optional[tuple[float, float, float]]
+    detail_row: str
+
 class Observer:
-    settings: Settings
+    settings: AnySettings
+    model: str
     arithmetic: str
-    last: Optional[Step]
+    window_noise: bool
+    last: Optional[Union[Step, LandmarkStep]]
     def __init__(
         self,
-        scenario: Union[Scenario, PathLike],
-        settings: Union[Settings, PathLike],
+        scenario: Union[AnyScenario, PathLike],
+        settings: Union[AnySettings, PathLike],
         arithmetic: str = "reference",
         threads: int = 1,
+        window_noise: bool = False,
     ) -> None: ...
     @property
-    def scenario(self) -> Scenario: ...
+    def scenario(self) -> AnyScenario: ...
     @property
     def k(self) -> int: ...
     @property
@@ -255,10 +271,10 @@ class Observer:
     def done(self) -> bool: ...
     @property
     def state(self) -> Box: ...
-    def step(self) -> Optional[Step]: ...
-    def run_to(self, k: int) -> Optional[Step]: ...
+    def step(self) -> Optional[Union[Step, LandmarkStep]]: ...
+    def run_to(self, k: int) -> Optional[Union[Step, LandmarkStep]]: ...
     def statistics(self) -> dict[str, Any]: ...
-    def __iter__(self) -> Iterator[Step]: ...
+    def __iter__(self) -> Iterator[Union[Step, LandmarkStep]]: ...
 
 class CampaignResult:
     runs_csv: str
@@ -285,6 +301,8 @@ def campaign(
     seeds: Union[str, int, range, Iterable[int]] = 1,
     settings: Union[Settings, PathLike] = "observer.txt",
     arithmetic: str = "reference",
+    noise_model: str = "uniform",
+    window_noise: bool = False,
     out: Optional[PathLike] = None,
     jobs: int = 0,
     progress: Optional[Callable[[int, int], None]] = None,

@@ -18,7 +18,11 @@ _COMPONENTS = {
     "y": ("y_inf", "y_sup", "y (m)"),
     "heading": ("heading_inf", "heading_sup", "heading (rad)"),
     "speed": ("speed_inf", "speed_sup", "speed (m/s)"),
+    "theta": ("theta_inf", "theta_sup", "theta (rad)"),
 }
+
+# The components a run of each model estimates.
+_MODEL_COMPONENTS = {"reference": ("x", "y", "heading", "speed"), "landmarks": ("x", "y", "theta")}
 
 
 def _axes(ax: Optional["Axes"], **figure: Any) -> "Axes":
@@ -40,10 +44,12 @@ def paving(step: Any, ax: Optional["Axes"] = None, landmark: Optional[Sequence[f
     """The boxes a step's paving kept (grey), their hull (the estimate, black outline), the
     box given to the paving (dashed) and the true position, in the plane (x, y in metres).
 
-    ``step`` is a :class:`ordavex.Step`; ``landmark`` an optional (x, y) to mark too.
+    ``step`` is a :class:`ordavex.Step` or a :class:`ordavex.LandmarkStep` (which has no box
+    given to the paving, and may have no known truth); ``landmark`` an optional (x, y) to mark
+    too.
     """
     ax = _axes(ax)
-    if step.narrowed is not None:
+    if getattr(step, "narrowed", None) is not None:
         _rectangle(ax, step.narrowed, fill=False, edgecolor="tab:blue", linestyle="--",
                    label="box given to the paving")
     for i, b in enumerate(step.kept):
@@ -52,8 +58,9 @@ def paving(step: Any, ax: Optional["Axes"] = None, landmark: Optional[Sequence[f
     if step.estimate is not None:
         _rectangle(ax, step.estimate, fill=False, edgecolor="black", linewidth=1.5,
                    label="estimate (hull)")
-    ax.plot(*step.truth, marker="*", color="tab:red", markersize=12, linestyle="none",
-            label="true position")
+    if step.truth is not None:
+        ax.plot(*step.truth[:2], marker="*", color="tab:red", markersize=12, linestyle="none",
+                label="true position")
     if landmark is not None:
         ax.plot(*landmark, marker="^", color="tab:green", markersize=10, linestyle="none",
                 label="landmark")
@@ -68,25 +75,36 @@ def paving(step: Any, ax: Optional["Axes"] = None, landmark: Optional[Sequence[f
 
 def intervals(
     result: Any,
-    components: Sequence[str] = ("x", "y", "heading", "speed"),
+    components: Optional[Sequence[str]] = None,
     axes: Optional[Sequence["Axes"]] = None,
     label: Optional[str] = None,
     color: str = "grey",
 ) -> Sequence["Axes"]:
     """The estimate's intervals against time (a band per component) with the truth (red).
 
-    ``result`` is a :class:`ordavex.RunResult`; ``components`` any of x, y, heading, speed.
-    Pass the axes of an earlier call to overlay a second run (another arithmetic, say).
+    ``result`` is a :class:`ordavex.RunResult` of either model; ``components`` any of x, y,
+    heading, speed (the reference model) or x, y, theta (the landmark model), by default all of
+    the model's. Pass the axes of an earlier call to overlay a second run (another arithmetic,
+    say). The landmark model's truth is drawn where it is known.
     """
     trace = result.trace
-    scenario = result.scenario
-    steps = trace["k"]
-    truth = {
-        "x": trace["truth_x"],
-        "y": trace["truth_y"],
-        "heading": scenario.true_heading[steps],
-        "speed": scenario.true_speed[steps],
-    }
+    model = getattr(result, "model", "reference")
+    if components is None:
+        components = _MODEL_COMPONENTS[model]
+    if model == "landmarks":
+        truth = {"x": trace["truth_x"], "y": trace["truth_y"], "theta": trace["truth_theta"]}
+    else:
+        steps = trace["k"]
+        truth = {
+            "x": trace["truth_x"],
+            "y": trace["truth_y"],
+            "heading": result.scenario.true_heading[steps],
+            "speed": result.scenario.true_speed[steps],
+        }
+    unknown = [c for c in components if c not in truth]
+    if unknown:
+        raise ValueError(f"a run of the {model} model has no component {unknown[0]!r}; "
+                         f"it has {', '.join(truth)}")
     if axes is None:
         import matplotlib.pyplot as plt
 
@@ -107,6 +125,69 @@ def intervals(
         ax.legend(loc="upper right", fontsize="small")
     axes[-1].set_xlabel("time (s)")
     return axes
+
+
+def landmark_scene(
+    result: Any,
+    step: Optional[Any] = None,
+    ax: Optional["Axes"] = None,
+) -> "Axes":
+    """A landmark run in the plane (x, y in metres): the estimate of every step as a grey
+    outline, the truth's path (dark grey), the landmarks (black triangles with their ids) and,
+    for ``step`` (a :class:`ordavex.LandmarkStep`), its paving (the kept boxes, the estimate,
+    the true position) and its window's measurements as lines from their landmarks to the
+    estimate's centre, green when accepted and red when rejected, as the runner's scene shows
+    them.
+
+    ``result`` is a :class:`ordavex.RunResult` of the landmark model.
+    """
+    from matplotlib.patches import Rectangle
+
+    if getattr(result, "model", None) != "landmarks":
+        raise ValueError("landmark_scene() draws a run of the landmark model")
+    ax = _axes(ax, figsize=(7, 6))
+    trace = result.trace
+    shown = ~np.isnan(trace["x_inf"])
+    for i, row in enumerate(trace[shown]):
+        ax.add_patch(Rectangle((row["x_inf"], row["y_inf"]), row["x_sup"] - row["x_inf"],
+                               row["y_sup"] - row["y_inf"], fill=False, edgecolor="grey",
+                               linewidth=0.4, alpha=0.6,
+                               label="estimate of each step" if i == 0 else None))
+    truth = result.scenario.truth
+    if len(truth):
+        ax.plot(truth["x"], truth["y"], color="dimgrey", linewidth=1.0, label="truth")
+    marks = result.scenario.landmarks
+    ax.plot(marks["x"], marks["y"], marker="^", color="black", markersize=8, linestyle="none",
+            label="landmarks")
+    for mark in marks:
+        ax.annotate(str(mark["id"]), (mark["x"], mark["y"]), textcoords="offset points",
+                    xytext=(4, 4), fontsize="x-small")
+    if step is not None:
+        where = {int(mark["id"]): (mark["x"], mark["y"]) for mark in marks}
+        seen = set()
+        if step.estimate is not None:
+            cx, cy = step.estimate[0].center(), step.estimate[1].center()
+            for w in step.window:
+                lx, ly = where[int(w["landmark"])]
+                kind = "rejected" if w["rejected"] else "accepted"
+                ax.plot([lx, cx], [ly, cy], color="tab:red" if w["rejected"] else "tab:green",
+                        linewidth=0.8, label=f"{kind} measurement" if kind not in seen else None)
+                seen.add(kind)
+        for i, b in enumerate(step.kept):
+            _rectangle(ax, b, facecolor="silver", edgecolor="grey", linewidth=0.6,
+                       label="kept boxes" if i == 0 else None)
+        if step.estimate is not None:
+            _rectangle(ax, step.estimate, fill=False, edgecolor="black", linewidth=1.5,
+                       label=f"estimate at step {step.k}")
+        if step.truth is not None:
+            ax.plot(*step.truth[:2], marker="*", color="tab:red", markersize=12,
+                    linestyle="none", label="true position")
+    ax.set_xlabel("x (m)")
+    ax.set_ylabel("y (m)")
+    ax.set_aspect("equal", adjustable="datalim")
+    ax.autoscale_view()
+    ax.legend(loc="best", fontsize="small")
+    return ax
 
 
 def widths(result: Any, ax: Optional["Axes"] = None, label: Optional[str] = None) -> "Axes":

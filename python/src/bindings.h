@@ -19,6 +19,7 @@ void BindFiles(py::module_& m);
 void BindRun(py::module_& m);
 void BindCampaign(py::module_& m);
 void BindLandmarks(py::module_& m);
+void BindLandmarkRun(py::module_& m);
 
 // The scenario or settings of either model, told apart by the file's first line.
 py::object ReadAnyScenario(const std::string& fileName);
@@ -27,6 +28,9 @@ py::object ReadAnySettings(const std::string& fileName);
 // "reference" or "rigorous"; a ValueError naming the argument for anything else.
 Arithmetic ParseArithmetic(const std::string& name);
 const char* ArithmeticName(Arithmetic arithmetic);
+
+// A ValueError unless threads is 0 (all cores) or more.
+void CheckThreads(int threads);
 
 // Raises ordavex.InputError (file, line and fault as attributes) for a message of the loaders,
 // "file:line: fault" or "file: fault", about the file `fileName`.

@@ -171,6 +171,8 @@ void BindCampaign(py::module_& m) {
       .def_readwrite("settings", &CampaignOptions::settings)
       .def_readwrite("out", &CampaignOptions::out)
       .def_readwrite("arithmetic", &CampaignOptions::arithmetic)
+      .def_readwrite("noise_model", &CampaignOptions::noiseModel)
+      .def_readwrite("window_noise", &CampaignOptions::windowNoise)
       .def_readwrite("outlier_model", &CampaignOptions::outlierModel)
       .def_readwrite("filter_start", &CampaignOptions::filterStart)
       .def_readwrite("particles", &CampaignOptions::particles);

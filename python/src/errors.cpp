@@ -26,6 +26,12 @@ const char* ArithmeticName(Arithmetic arithmetic) {
   return arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference";
 }
 
+void CheckThreads(int threads) {
+  if (threads < 0) {
+    throw py::value_error("threads must be 0 (all cores) or more, is " + std::to_string(threads));
+  }
+}
+
 void ThrowInputError(const std::string& message, const std::string& fileName) {
   // The loaders' messages start with the file name they were given, then ":line: " or ": ".
   std::string rest = message;

@@ -244,6 +244,7 @@ void BindFiles(py::module_& m) {
       .def_readwrite("burst_length", &GeneratorOptions::burstLength)
       .def_readwrite("seed", &GeneratorOptions::seed)
       .def_readwrite("noise", &GeneratorOptions::noiseFraction)
+      .def_readwrite("noise_model", &GeneratorOptions::noiseModel)
       .def_readwrite("initial_sigma", &GeneratorOptions::initialPositionSigma)
       .def_readwrite("reference", &GeneratorOptions::reference)
       .def_readwrite("notes", &GeneratorOptions::notes);

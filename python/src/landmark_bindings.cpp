@@ -9,32 +9,19 @@
 #include "landmarks/scenario.h"
 #include "landmarks/settings.h"
 #include "observer/input_error.h"
+#include "python/src/arrays.h"
 #include "python/src/bindings.h"
+#include "python/src/landmark_files.h"
 #include "python/src/scenario.h"
 
 namespace ordavex::python {
 
 namespace {
 
-struct LandmarkScenarioFile {
-  LandmarkScenario data;
-  std::string source;
-};
-
-struct LandmarkSettingsFile {
-  LandmarkSettings values;
-  std::string source;
-};
-
 using Known = LandmarkScenario::KnownLandmark;
 using Command = LandmarkScenario::Command;
 using Measurement = LandmarkScenario::Measurement;
 using TruthPose = LandmarkScenario::TruthPose;
-
-template <class T>
-py::array_t<T> Records(const std::vector<T>& rows) {
-  return py::array_t<T>(static_cast<py::ssize_t>(rows.size()), rows.data());
-}
 
 // The first line of a file, without a UTF-8 byte order mark; empty when it cannot be read (the
 // reader then says why).
@@ -69,17 +56,17 @@ void BindLandmarks(py::module_& m) {
           "source", [](const LandmarkScenarioFile& s) { return s.source; },
           "The file it was read from.")
       .def_property_readonly(
-          "landmarks", [](const LandmarkScenarioFile& s) { return Records(s.data.landmarks); },
+          "landmarks", [](const LandmarkScenarioFile& s) { return ToArray(s.data.landmarks); },
           "The known landmarks: id, x, y.")
       .def_property_readonly(
-          "commands", [](const LandmarkScenarioFile& s) { return Records(s.data.commands); },
+          "commands", [](const LandmarkScenarioFile& s) { return ToArray(s.data.commands); },
           "The commanded forward speed v and turn rate omega, held from t on.")
       .def_property_readonly(
           "measurements",
-          [](const LandmarkScenarioFile& s) { return Records(s.data.measurements); },
+          [](const LandmarkScenarioFile& s) { return ToArray(s.data.measurements); },
           "Range and bearing (from the heading) of a landmark: t, landmark, range, bearing.")
       .def_property_readonly(
-          "truth", [](const LandmarkScenarioFile& s) { return Records(s.data.truth); },
+          "truth", [](const LandmarkScenarioFile& s) { return ToArray(s.data.truth); },
           "The ground truth poses t, x, y, theta (may be empty).")
       .def("__repr__", [](const LandmarkScenarioFile& s) {
         return "<ordavex.LandmarkScenario " + py::repr(py::str(s.source)).cast<std::string>() +
@@ -89,17 +76,21 @@ void BindLandmarks(py::module_& m) {
 
   py::class_<LandmarkSettingsFile>(m, "LandmarkSettings",
                                    "The settings of the landmark model's estimator, as its "
-                                   "settings file holds them (read-only).")
+                                   "settings file holds them. m, q, bisection_limit, recovery "
+                                   "and start_boxes may be changed; run() and Observer check "
+                                   "them as the reader does.")
       .def_property_readonly(
           "source", [](const LandmarkSettingsFile& s) { return s.source; },
           "The file they were read from.")
-      .def_property_readonly(
-          "m", [](const LandmarkSettingsFile& s) { return s.values.m; }, "Window length.")
-      .def_property_readonly(
+      .def_property(
+          "m", [](const LandmarkSettingsFile& s) { return s.values.m; },
+          [](LandmarkSettingsFile& s, int v) { s.values.m = v; }, "Window length.")
+      .def_property(
           "q", [](const LandmarkSettingsFile& s) { return s.values.q; },
-          "Tolerated outliers per window.")
-      .def_property_readonly(
+          [](LandmarkSettingsFile& s, int v) { s.values.q = v; }, "Tolerated outliers per window.")
+      .def_property(
           "bisection_limit", [](const LandmarkSettingsFile& s) { return s.values.bisectionLimit; },
+          [](LandmarkSettingsFile& s, int v) { s.values.bisectionLimit = v; },
           "Bisections per estimation step (negative: none).")
       .def_property_readonly(
           "estimate_at",
@@ -140,9 +131,20 @@ void BindLandmarks(py::module_& m) {
       .def_property_readonly(
           "prior", [](const LandmarkSettingsFile& s) { return s.values.prior; },
           "x lower, x upper, y lower, y upper, theta lower, theta upper.")
-      .def_property_readonly(
+      .def_property(
           "recovery", [](const LandmarkSettingsFile& s) { return s.values.recovery; },
-          "Whether the estimate starts again from the prior box when it empties.");
+          [](LandmarkSettingsFile& s, bool v) { s.values.recovery = v; },
+          "Whether the estimate starts again from the prior box when it empties.")
+      .def_property(
+          "start_boxes", [](const LandmarkSettingsFile& s) { return s.values.startBoxes; },
+          [](LandmarkSettingsFile& s, int v) { s.values.startBoxes = v; },
+          "Most boxes a step's paving starts from (1: the hull of the boxes the step before "
+          "kept).")
+      .def("__repr__", [](const LandmarkSettingsFile& s) {
+        return "<ordavex.LandmarkSettings " + py::repr(py::str(s.source)).cast<std::string>() +
+               ", m=" + std::to_string(s.values.m) + ", q=" + std::to_string(s.values.q) +
+               ", bisection_limit=" + std::to_string(s.values.bisectionLimit) + ">";
+      });
 }
 
 py::object ReadAnyScenario(const std::string& fileName) {

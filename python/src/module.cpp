@@ -13,4 +13,5 @@ PYBIND11_MODULE(_ordavex, m) {
   ordavex::python::BindRun(m);
   ordavex::python::BindCampaign(m);
   ordavex::python::BindLandmarks(m);
+  ordavex::python::BindLandmarkRun(m);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "observer/paving.h"
+#include "python/src/arrays.h"
 #include "python/src/bindings.h"
 #include "python/src/scenario.h"
 #include "python/src/values.h"
@@ -94,22 +95,25 @@ DetailRecord DetailOf(int k, const StepOutcome& outcome) {
   return r;
 }
 
-template <class T>
-py::array_t<T> ToArray(const std::vector<T>& rows) {
-  return py::array_t<T>(static_cast<py::ssize_t>(rows.size()), rows.data());
-}
-
 Box ToBox(const box& b, Arithmetic arithmetic) {
   return Box{b, arithmetic};
 }
 
-py::object StatisticsDict(const RunSummary& summary) {
-  return py::module_::import("json").attr("loads")(ToJson(summary).dump());
+// The runner's statistics file, and the same object as a dict.
+std::string StatisticsJson(const RunSummary& summary, Arithmetic arithmetic, bool windowNoise) {
+  return StatisticsFileJson(summary, arithmetic, windowNoise).dump(2) + "\n";
 }
 
-// The runner's statistics file; the window's process noise is not offered here yet.
-std::string StatisticsJson(const RunSummary& summary, Arithmetic arithmetic) {
-  return StatisticsFileJson(summary, arithmetic, false).dump(2) + "\n";
+py::object StatisticsDict(const RunSummary& summary, Arithmetic arithmetic, bool windowNoise) {
+  return py::module_::import("json").attr("loads")(
+      StatisticsFileJson(summary, arithmetic, windowNoise).dump());
+}
+
+// The settings as the run uses them: the window carries the process noise when asked for.
+ObserverSettings WithWindowNoise(const Settings& settings, bool windowNoise) {
+  ObserverSettings values = settings.values;
+  values.windowNoise = windowNoise;
+  return values;
 }
 
 // What a whole run gives back.
@@ -121,22 +125,19 @@ struct RunResult {
   std::string detailCsv;
   RunSummary summary;
   Arithmetic arithmetic = Arithmetic::kReference;
+  bool windowNoise = false;
   int threads = 1;
 };
 
-void CheckThreads(int threads) {
-  if (threads < 0) {
-    throw py::value_error("threads must be 0 (all cores) or more, is " + std::to_string(threads));
-  }
-}
-
 RunResult Run(const Scenario& scenario, const Settings& settings, const std::string& arithmeticName,
-              int threads) {
+              int threads, bool windowNoise) {
   const Arithmetic arithmetic = ParseArithmetic(arithmeticName);
   CheckSettings(settings);
   CheckThreads(threads);
+  const ObserverSettings values = WithWindowNoise(settings, windowNoise);
   RunResult result;
   result.arithmetic = arithmetic;
+  result.windowNoise = windowNoise;
   const ScenarioData& data = scenario.data;
   SignalPoll poll;
   bool interrupted = false;
@@ -144,21 +145,21 @@ RunResult Run(const Scenario& scenario, const Settings& settings, const std::str
     py::gil_scoped_release release;
     try {
       Paver paver(threads);
-      result.threads = paver.ThreadsFor(settings.values.bisectionLimit);
+      result.threads = paver.ThreadsFor(values.bisectionLimit);
       const auto steps = static_cast<std::size_t>(std::max(0, data.recordCount - 3));
       result.trace.reserve(steps);
       result.detail.reserve(steps);
       // A window longer than the run never fills: no step lists its bearings.
-      result.rejections.reserve(steps *
-                                std::min(steps, static_cast<std::size_t>(settings.values.m)));
+      result.rejections.reserve(steps * std::min(steps, static_cast<std::size_t>(values.m)));
       RunStatistics statistics;
       ReplayHeadless(
-          data, settings.values, paver,
+          data, values, paver,
           [&](int k, const StepOutcome& outcome, const observer& obs, const ScenarioContext& ctx) {
             const auto r = static_cast<std::size_t>(k);
             const box& estimate = outcome.paved ? outcome.estimate : box();
             result.trace.push_back(TraceOf(k, ctx.t, obs.bk, estimate, data.posX[r], data.posY[r]));
-            result.traceCsv += TraceRow(k, ctx.t, obs.bk, estimate, data.posX[r], data.posY[r]);
+            result.traceCsv +=
+                TraceRow(k, ctx.t, obs.bk, estimate, data.posX[r], data.posY[r], windowNoise);
             result.traceCsv += '\n';
             result.detail.push_back(DetailOf(k, outcome));
             result.detailCsv += StepDetailRow(k, outcome);
@@ -188,8 +189,8 @@ RunResult Run(const Scenario& scenario, const Settings& settings, const std::str
 class SteppingObserver {
  public:
   SteppingObserver(Scenario scenario, const Settings& settings, const std::string& arithmetic,
-                   int threads)
-      : scenario_(std::move(scenario)), settings_(settings) {
+                   int threads, bool windowNoise)
+      : scenario_(std::move(scenario)), settings_(settings), windowNoise_(windowNoise) {
     CheckSettings(settings_);
     CheckThreads(threads);
     paver_ = std::make_unique<Paver>(threads);
@@ -199,7 +200,7 @@ class SteppingObserver {
     ctx_.inlierProbability = 0.9;
     ctx_.paver = paver_.get();
     ctx_.arithmetic = ParseArithmetic(arithmetic);
-    obs_ = observer(settings_.values, ctx_.inlierProbability);
+    obs_ = observer(WithWindowNoise(settings_, windowNoise_), ctx_.inlierProbability);
     obs_.Reset();
   }
 
@@ -260,15 +261,17 @@ class SteppingObserver {
     view["window_outliers"] = facts.windowOutliers;
     view["over_q"] = facts.overQ;
     view["window"] = Window(tookMeasurements, facts);
-    view["trace_row"] =
-        TraceRow(k_, ctx_.t, obs_.bk, estimate, scenario_.data.posX[r], scenario_.data.posY[r]);
+    view["trace_row"] = TraceRow(k_, ctx_.t, obs_.bk, estimate, scenario_.data.posX[r],
+                                 scenario_.data.posY[r], windowNoise_);
     return view;
   }
 
   // The state box after the last step (the prediction for the next one).
   Box State() const { return ToBox(obs_.stateBox, ctx_.arithmetic); }
   int K() const { return k_; }
-  py::object Statistics() const { return StatisticsDict(statistics_.Summary()); }
+  py::object Statistics() const {
+    return StatisticsDict(statistics_.Summary(), ctx_.arithmetic, windowNoise_);
+  }
   const Scenario& ScenarioOf() const { return scenario_; }
 
  private:
@@ -297,6 +300,7 @@ class SteppingObserver {
 
   Scenario scenario_;
   Settings settings_;
+  bool windowNoise_ = false;
   std::unique_ptr<Paver> paver_;
   ScenarioContext ctx_;
   observer obs_;
@@ -319,14 +323,16 @@ void BindRun(py::module_& m) {
       .def_property_readonly("trace", [](const RunResult& r) { return ToArray(r.trace); })
       .def_property_readonly("detail", [](const RunResult& r) { return ToArray(r.detail); })
       .def_property_readonly("rejections", [](const RunResult& r) { return ToArray(r.rejections); })
-      .def_property_readonly("statistics",
-                             [](const RunResult& r) { return StatisticsDict(r.summary); })
+      .def_property_readonly(
+          "statistics",
+          [](const RunResult& r) { return StatisticsDict(r.summary, r.arithmetic, r.windowNoise); })
+      .def_property_readonly("window_noise", [](const RunResult& r) { return r.windowNoise; })
       .def_property_readonly("arithmetic",
                              [](const RunResult& r) { return ArithmeticName(r.arithmetic); })
       .def_property_readonly("paving_threads", [](const RunResult& r) { return r.threads; })
       .def(
           "trace_csv",
-          [](const RunResult& r) { return std::string(kTraceHeader) + "\n" + r.traceCsv; },
+          [](const RunResult& r) { return TraceHeader(r.windowNoise) + "\n" + r.traceCsv; },
           "The runner's --trace file.")
       .def(
           "detail_csv",
@@ -334,17 +340,18 @@ void BindRun(py::module_& m) {
           "The runner's --detail file.")
       .def(
           "statistics_json",
-          [](const RunResult& r) { return StatisticsJson(r.summary, r.arithmetic); },
+          [](const RunResult& r) { return StatisticsJson(r.summary, r.arithmetic, r.windowNoise); },
           "The runner's --stats file.");
 
   m.def("_run", &Run, py::arg("scenario"), py::arg("settings"), py::arg("arithmetic"),
-        py::arg("threads"),
+        py::arg("threads"), py::arg("window_noise"),
         "The replay behind ordavex.run(): trace, detail, rejections and statistics of a whole "
         "run, with the GIL released.");
 
   py::class_<SteppingObserver>(m, "_Observer", "The replay behind ordavex.Observer.")
-      .def(py::init<Scenario, const Settings&, const std::string&, int>(), py::arg("scenario"),
-           py::arg("settings"), py::arg("arithmetic"), py::arg("threads"))
+      .def(py::init<Scenario, const Settings&, const std::string&, int, bool>(),
+           py::arg("scenario"), py::arg("settings"), py::arg("arithmetic"), py::arg("threads"),
+           py::arg("window_noise"))
       .def("step", &SteppingObserver::Step,
            "Makes the next step and returns its fields as a dict; None after the last step.")
       .def_property_readonly("k", &SteppingObserver::K)

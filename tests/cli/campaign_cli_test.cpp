@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/campaign_files.h"
 #include "tests/support/lines.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
@@ -18,10 +19,13 @@ namespace ordavex {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::LineCount;
 using ::testing::Not;
 using testing::ProgramResult;
+using testing::Rows;
 using testing::RunProgram;
 using testing::ScratchDir;
+using testing::Words;
 
 namespace fs = std::filesystem;
 
@@ -33,34 +37,6 @@ const std::string kCampaign =
 
 std::string ShippedSettings() {
   return ScratchDir::Read(fs::path(ORDAVEX_SOURCE_DIR) / "data/observer.txt");
-}
-
-std::vector<std::map<std::string, std::string>> Rows(const std::string& csv) {
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> header;
-  std::istringstream h(line);
-  for (std::string cell; std::getline(h, cell, ',');) {
-    header.push_back(cell);
-  }
-  std::vector<std::map<std::string, std::string>> rows;
-  while (std::getline(in, line)) {
-    std::map<std::string, std::string> row;
-    std::size_t start = 0;
-    for (const std::string& column : header) {
-      const std::size_t comma = line.find(',', start);
-      row[column] = line.substr(start, comma - start);
-      start = comma == std::string::npos ? line.size() : comma + 1;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::size_t Lines(const fs::path& file) {
-  const std::string text = ScratchDir::Read(file);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class CampaignCommand : public ::testing::Test {
@@ -123,7 +99,7 @@ TEST_F(CampaignCommand, SameFilesWithFourJobs) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Read("four/runs.csv"), Reference("runs.csv"));
   EXPECT_EQ(Read("four/summary.csv"), Reference("summary.csv"));
-  EXPECT_EQ(Lines(dir_.Path() / "four/timings.csv"), 13u);
+  EXPECT_EQ(LineCount(dir_.Path() / "four/timings.csv"), 13u);
 }
 
 // Killed outright (a lost node, say) and started again: only the missing runs are done.
@@ -133,7 +109,7 @@ TEST_F(CampaignCommand, KilledCampaignResumesWithTheSameRuns) {
                 "while [ \"$(cat c/journal.csv 2>/dev/null | wc -l)\" -lt 4 ]; do sleep 0.02; "
                 "done; kill -9 $pid; wait $pid; }");
   EXPECT_EQ(killed.exitCode, 128 + 9);
-  const std::size_t done = Lines(dir_.Path() / "c/journal.csv") - 1;
+  const std::size_t done = LineCount(dir_.Path() / "c/journal.csv") - 1;
   ASSERT_GE(done, 3u);
   ASSERT_LT(done, 12u) << "the campaign ended before it was killed";
   const ProgramResult resumed = Campaign(kCampaign + " --out c --jobs 2");
@@ -141,18 +117,8 @@ TEST_F(CampaignCommand, KilledCampaignResumesWithTheSameRuns) {
   EXPECT_THAT(resumed.out, HasSubstr(std::to_string(done) + " already done"));
   EXPECT_EQ(Read("c/runs.csv"), Reference("runs.csv"));
   // Every run is in the journal once: none done twice, none lost.
-  EXPECT_EQ(Lines(dir_.Path() / "c/journal.csv"), 13u);
-  EXPECT_EQ(Lines(dir_.Path() / "c/timings.csv"), 13u);
-}
-
-// The words of a command line without quotes, as a program's arguments.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) {
-    words.push_back(word);
-  }
-  return words;
+  EXPECT_EQ(LineCount(dir_.Path() / "c/journal.csv"), 13u);
+  EXPECT_EQ(LineCount(dir_.Path() / "c/timings.csv"), 13u);
 }
 
 struct SignalCase {
@@ -172,7 +138,7 @@ TEST_P(CampaignInterrupt, KeepsTheFinishedRunsAndSaysHowToGoOn) {
   std::vector<std::string> arguments = Words(kCli + " " + kCampaign + " --out c --jobs 1");
   testing::StartedProgram campaign(arguments);
   ASSERT_TRUE(campaign.Started());
-  ASSERT_TRUE(campaign.WaitFor([&] { return Lines(dir_.Path() / "c/journal.csv") >= 3; },
+  ASSERT_TRUE(campaign.WaitFor([&] { return LineCount(dir_.Path() / "c/journal.csv") >= 3; },
                                std::chrono::seconds(60)))
       << "the campaign ended before the signal";
   const std::optional<int> code = campaign.SignalAfter(std::chrono::milliseconds(0),
@@ -224,7 +190,7 @@ TEST_F(CampaignCommand, SigtermStopsARunUnderWay) {
   ASSERT_TRUE(code.has_value()) << "still running 30 s after the signal";
   EXPECT_EQ(*code, 143) << err;
   EXPECT_THAT(err, HasSubstr("campaign: interrupted after 0 of 2 runs"));
-  EXPECT_EQ(Lines(dir_.Path() / "c/journal.csv"), 1u);
+  EXPECT_EQ(LineCount(dir_.Path() / "c/journal.csv"), 1u);
 }
 
 // A campaign started with SIGINT ignored (a background job of a script) keeps it ignored, as the

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/campaign_files.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -90,6 +91,41 @@ TEST_F(CampaignUnderMpi, ThreeProcessesWriteTheFilesOfOne) {
   EXPECT_FALSE(fs::exists(three.Path() / "c/c"));
 }
 
+// The landmark model's campaign too, over generated scenarios and over scenario files.
+TEST(LandmarkCampaignUnderMpi, ThreeProcessesWriteTheFilesOfOne) {
+  const std::string settings =
+      ScratchDir::Read(fs::path(ORDAVEX_SOURCE_DIR) / "data/landmarks.txt");
+  const std::string cli = ORDAVEX_CLI;
+  for (const std::string campaign :
+       {" campaign --model landmarks --duration 20 --outlier-rate 0.05,0.2 --seeds 1-4",
+        " campaign --scenarios r1.txt,r2.txt --m 10,20 --bound-scale 1,2"}) {
+    SCOPED_TRACE(campaign);
+    ScratchDir one;
+    ScratchDir three;
+    for (const ScratchDir* dir : {&one, &three}) {
+      dir->Write("landmarks.txt", settings);
+      for (const char* seed : {"1", "2"}) {
+        const ProgramResult made =
+            RunProgram(*dir, cli + " generate --model landmarks --duration 20 --seed " + seed +
+                                 " --output r" + seed + ".txt");
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+      }
+    }
+    const std::string command = cli + campaign + " --no-plots --out c";
+    const ProgramResult single = RunProgram(one, command + " --jobs 2");
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    const ProgramResult spread = RunProgram(three, Mpirun(3) + command + " --jobs 1");
+    ASSERT_EQ(spread.exitCode, 0) << spread.err;
+    EXPECT_THAT(spread.out, HasSubstr("campaign: 8 runs ("));
+    EXPECT_THAT(spread.out, HasSubstr("3 processes"));
+    for (const char* file : {"runs.csv", "summary.csv", "campaign.ini"}) {
+      EXPECT_EQ(ScratchDir::Read(three.Path() / "c" / file),
+                ScratchDir::Read(one.Path() / "c" / file))
+          << file;
+    }
+  }
+}
+
 // The processes mpirun started (on one machine, its children).
 std::vector<pid_t> Ranks(pid_t mpirun) {
   std::vector<pid_t> ranks;
@@ -110,11 +146,6 @@ std::vector<std::string> RowsOf(const fs::path& file) {
   return rows;
 }
 
-std::size_t Lines(const fs::path& file) {
-  const std::string text = ScratchDir::Read(file);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // Slurm's scancel, and mpirun when it is told to stop, send SIGTERM to every process: the
 // campaign keeps its finished runs and every process, so the launcher, says SIGTERM. (mpirun
 // told to stop ends with a status of its own, 1, whatever its processes say.)
@@ -132,8 +163,9 @@ TEST_F(CampaignUnderMpi, SigtermToEveryProcessKeepsTheRunsAndGives143) {
   }
   testing::StartedProgram mpirun(arguments);
   ASSERT_TRUE(mpirun.Started());
-  ASSERT_TRUE(mpirun.WaitFor([&] { return Lines(three.Path() / "c/journal.csv") >= 4; },
-                             std::chrono::seconds(120)))
+  ASSERT_TRUE(
+      mpirun.WaitFor([&] { return testing::LineCount(three.Path() / "c/journal.csv") >= 4; },
+                     std::chrono::seconds(120)))
       << testing::StartedProgram::Output();
   const std::vector<pid_t> ranks = Ranks(mpirun.Pid());
   ASSERT_EQ(ranks.size(), 3u);

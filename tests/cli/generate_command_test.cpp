@@ -26,7 +26,7 @@ class GenerateCommand : public ::testing::Test {
 
   CLI::App app_;
   CLI::App* command_ = nullptr;
-  GeneratorOptions options_;
+  GenerateCommandOptions options_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -195,6 +195,94 @@ INSTANTIATE_TEST_SUITE_P(
                                    "unknown reference filter 'kalman'"},
                       BadArguments{"QuoteInNote", "--note \"it's\"",
                                    "note 1: character 39 at position 3 is not allowed"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// --model landmarks
+
+TEST_F(GenerateCommand, LandmarkModelTakesTheSharedOptionsAndItsOwn) {
+  Parse(
+      "generate --model landmarks --shape wander --landmarks 3 --duration 40 --rate 2 "
+      "--command-rate 5 --truth-rate 4 --speed 0.7 --outlier-rate 0.2 --burst-length 3 "
+      "--outlier-kinds biased,uniform --noise 0.5 --measurement-errors edges --input-noise 0.9 "
+      "--input-errors drift --max-range 12 --field-of-view 3 --seed 7 --note hello -o lm.txt");
+  const LandmarkGeneratorOptions o = LandmarkOptionsOf(options_);
+  EXPECT_EQ(o.shape, "wander");
+  EXPECT_EQ(o.landmarks, 3);
+  EXPECT_EQ(o.duration, 40.0);
+  EXPECT_EQ(o.rate, 2.0);
+  EXPECT_EQ(o.commandRate, 5.0);
+  EXPECT_EQ(o.truthRate, 4.0);
+  EXPECT_EQ(o.speed, 0.7);
+  EXPECT_EQ(o.outlierRate, 0.2);
+  EXPECT_EQ(o.burstLength, 3);
+  EXPECT_THAT(o.outlierKinds, ::testing::ElementsAre("biased", "uniform"));
+  EXPECT_EQ(o.noise, 0.5);
+  EXPECT_EQ(o.measurementErrors, "edges");
+  EXPECT_EQ(o.inputNoise, 0.9);
+  EXPECT_EQ(o.inputErrors, "drift");
+  EXPECT_EQ(o.maxRange, 12.0);
+  EXPECT_EQ(o.fieldOfView, 3.0);
+  EXPECT_EQ(o.seed, 7u);
+  EXPECT_THAT(o.notes, ::testing::ElementsAre("hello"));
+  EXPECT_EQ(o.output, "lm.txt");
+}
+
+TEST_F(GenerateCommand, LandmarkModelWritesTheScenarioFile) {
+  testing::ScratchDir scratch;
+  Parse("generate --model landmarks --duration 30 --seed 5 -o made.txt");
+  ASSERT_EQ(Run(), 0) << err_.str();
+  EXPECT_THAT(err_.str(), IsEmpty());
+  EXPECT_EQ(out_.str(), "wrote made.txt (90 measurements, 301 commands, 361 truth records)\n");
+  EXPECT_EQ(testing::ScratchDir::Read(scratch.Path() / "made.txt"),
+            GenerateLandmarkScenario(LandmarkOptionsOf(options_)));
+}
+
+// The command line in a landmark file's comments, settings file included, makes the same file.
+TEST_F(GenerateCommand, LandmarkCommandLineInTheCommentsRemakesTheFile) {
+  testing::ScratchDir scratch;
+  LandmarkSettings settings = DefaultLandmarkSettings();
+  settings.lag = 0.25;
+  settings.bearingError = 0.07;
+  std::ostringstream text;
+  WriteLandmarkSettings(text, settings);
+  scratch.Write("mine.txt", text.str());
+  LandmarkGeneratorOptions original;
+  original.shape = "eight";
+  original.duration = 25;
+  original.outlierKinds = {"wrong-landmark"};
+  original.inputErrors = "edges";
+  original.seed = 12;
+  original.settings = settings;
+  original.settingsFile = "mine.txt";
+  original.notes = {"a note"};
+  const std::string commandLine = LandmarkGenerateCommandLine(original);
+  Parse(commandLine.substr(std::string("ordavex-cli ").size()));
+  EXPECT_EQ(GenerateLandmarkScenario(LandmarkOptionsOf(options_)),
+            GenerateLandmarkScenario(original));
+}
+
+TEST_F(GenerateCommand, LandmarkSettingsThatCannotBeReadAreReportedByFileAndLine) {
+  testing::ScratchDir scratch;
+  scratch.Write("bad.txt", "ordavex landmark settings 1\nm 20\nq x\n");
+  Parse("generate --model landmarks --settings bad.txt -o never.txt");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("bad.txt:3: q: not an integer"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "never.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LandmarkArguments, GenerateCommandRefuses,
+    ::testing::Values(
+        BadArguments{"UnknownModel", "--model robots", "unknown model 'robots'"},
+        BadArguments{"ReferenceOptionForLandmarks", "--model landmarks --steps 10",
+                     "--steps is an option of the reference model, not of --model landmarks"},
+        BadArguments{"LandmarkOptionForReference", "--rate 4",
+                     "--rate is an option of --model landmarks, not of the reference model"},
+        BadArguments{"ZigzagForLandmarks", "--model landmarks --shape zigzag",
+                     "unknown shape 'zigzag' (choose loop, eight or wander)"},
+        BadArguments{"LandmarkKind", "--model landmarks --outlier-kinds uniform,near",
+                     "unknown outlier kind 'near'"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

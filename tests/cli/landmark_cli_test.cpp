@@ -126,19 +126,59 @@ TEST_F(LandmarkCli, RunWritesTraceStatisticsDetailFiguresAndTheSummary) {
 
   const std::vector<std::string> trace = Lines(ScratchDir::Read(dir.Path() / "t.csv"));
   ASSERT_EQ(trace.size(), static_cast<std::size_t>(steps) + 1);
+  const std::string ekf = "x,y,theta,sd_x,sd_y,sd_theta,error,heading_error,inside_3sigma";
+  std::string ekfColumns;
+  for (const char* filter : {"ekf_", "gated_ekf_"}) {
+    std::istringstream names(ekf);
+    for (std::string name; std::getline(names, name, ',');) {
+      // Appended piece by piece: g++ 12 sees a false overlap in "," + s + t (-Wrestrict).
+      ekfColumns += ',';
+      ekfColumns += filter;
+      ekfColumns += name;
+    }
+  }
   EXPECT_EQ(trace[0],
             "k,t,x_inf,x_sup,y_inf,y_sup,theta_inf,theta_sup,truth_x,truth_y,truth_theta,"
-            "contains,restarted");
+            "contains,restarted" +
+                ekfColumns);
   int contains = 0;
+  // Both filters' position errors over the steps the set estimate is evaluated at, from the trace.
+  double errorSum[2] = {0.0, 0.0};
   for (std::size_t k = 1; k < trace.size(); ++k) {
     const std::vector<std::string> c = Cells(trace[k]);
-    ASSERT_EQ(c.size(), 13u) << trace[k];
+    ASSERT_EQ(c.size(), 31u) << trace[k];
     EXPECT_EQ(c[0], std::to_string(k));
     contains += c[11] == "1" ? 1 : 0;
     EXPECT_NE(c[11], "0");
     EXPECT_EQ(c[12], "0");
+    for (std::size_t f = 0; f < 2; ++f) {
+      const std::size_t first = 13 + 9 * f;
+      // An estimate at every step, and its scores where the truth is known (everywhere here).
+      for (std::size_t i = first; i < first + 9; ++i) {
+        EXPECT_NE(c[i], "") << trace[0] << "\n" << trace[k];
+      }
+      EXPECT_THAT(c[first + 8], ::testing::AnyOf("0", "1"));
+      if (c[11] == "1") {
+        errorSum[f] += std::stod(c[first + 6]);
+      }
+    }
   }
   EXPECT_EQ(contains, estimated);
+  // The filters are scored on the same steps as the set estimate; only the gated one skips the
+  // planted outliers.
+  for (const auto& [name, f] : {std::pair{"ekf", 0}, {"gated_ekf", 1}}) {
+    const nlohmann::json& filter = stats[name];
+    EXPECT_EQ(filter["evaluated"], estimated) << name;
+    EXPECT_NEAR(filter["mean_error"].get<double>(), errorSum[f] / estimated, 1e-9) << name;
+    EXPECT_GE(filter["max_error"].get<double>(), filter["mean_error"].get<double>()) << name;
+    EXPECT_EQ(filter["taken"].get<int>() + filter["skipped"].get<int>(),
+              static_cast<int>(Drive(30.0).scenario.measurements.size()))
+        << name;
+  }
+  EXPECT_EQ(stats["ekf"]["skipped"], 0);
+  EXPECT_GT(stats["gated_ekf"]["skipped"].get<int>(), 0);
+  EXPECT_THAT(r.out, HasSubstr("\n  EKF: mean error "));
+  EXPECT_THAT(r.out, HasSubstr("\n  gated EKF (9.21): mean error "));
 
   const std::vector<std::string> detail = Lines(ScratchDir::Read(dir.Path() / "d.csv"));
   ASSERT_EQ(detail.size(), trace.size());
@@ -270,6 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ".: a directory, not a settings file"},
         ExitCase{"SaveImagesIsForTheReference", "", "", "run drive.txt --save-images", 1,
                  "--save-images is for the reference scenarios; drive.txt is a landmark scenario"},
+        ExitCase{"WindowNoiseIsForTheReference", "", "", "run drive.txt --window-noise", 1,
+                 "--window-noise is for the reference scenarios; drive.txt is a landmark "
+                 "scenario"},
         ExitCase{"UnwritableTrace", "", "", "run drive.txt --trace no/such/dir/t.csv", 1,
                  "cannot write the trace file \"no/such/dir/t.csv\""}),
     [](const auto& row) { return row.param.name; });
@@ -288,6 +331,23 @@ TEST(LandmarkCliShipped, TheExampleDriveHoldsTheTruthAtEveryStepAndRejectsOnlyOu
   EXPECT_EQ(stats["rejection"]["fp"], 0);
   EXPECT_GT(stats["rejection"]["recall"].get<double>(), 0.9);
   EXPECT_LT(stats["mean_width"]["x"].get<double>(), 0.5);
+}
+
+// What the README shows: generate with its defaults, then run with the shipped settings.
+TEST(LandmarkCliShipped, AScenarioGeneratedWithTheDefaultsRunsWithTheShippedSettings) {
+  ScratchDir dir;
+  const Result made = Cli(dir, "generate --model landmarks --output f.txt");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const Result r = Cli(dir, "run f.txt --settings " + std::string(ORDAVEX_SOURCE_DIR) +
+                                "/data/landmarks.txt --stats s.json --no-draw");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json stats = nlohmann::json::parse(ScratchDir::Read(dir.Path() / "s.json"));
+  EXPECT_EQ(stats["steps"], 900);
+  EXPECT_GT(stats["estimated"].get<int>(), 850);
+  EXPECT_EQ(stats["evaluated"], stats["estimated"]);
+  EXPECT_EQ(stats["guarantee_contained"], stats["guarantee_steps"]);
+  EXPECT_GT(stats["outliers"].get<int>(), 0);
+  EXPECT_EQ(stats["rejection"]["fp"], 0);
 }
 
 TEST(LandmarkCliDefaults, AScenarioWithoutSettingsBesideItAsksForThem) {

@@ -84,7 +84,7 @@ TEST_P(ShippedScenario, HeaderCommandRemakesTheFileByteForByte) {
   const std::string command = HeaderCommand(shipped);
   ASSERT_THAT(command, StartsWith("generate "));
   CLI::App app("ordavex-cli");
-  GeneratorOptions options;
+  GenerateCommandOptions options;
   AddGenerateCommand(app, options);
   app.parse(command, false);
   ASSERT_EQ(ValidateOptions(options), std::nullopt);

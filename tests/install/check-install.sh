@@ -40,7 +40,7 @@ for program in ordavex ordavex-cli; do
 done
 grep -q 'settings' "$prefix/share/man/man1/ordavex-cli.1" ||
   fail "the man page of ordavex-cli lacks the run command's options"
-for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt landmark-drive.txt \
+for f in data1.txt data2.txt data3.txt observer.txt mrclam.txt landmarks.txt landmark-drive.txt \
   landmark-drive-settings.txt; do
   cmp -s "$source_dir/data/$f" "$prefix/share/ordavex/$f" || fail "share/ordavex/$f differs from data/$f"
 done

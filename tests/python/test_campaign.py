@@ -43,6 +43,23 @@ def test_campaign_in_a_scratch_folder_with_settings_values(shipped):
     assert result.refused == []
 
 
+def test_campaign_with_the_windows_noise_equals_the_command(cli, shipped):
+    flags = ["--steps", "120", "--seeds", "1-2", "--noise-model", "drift"]
+    for folder, noise in (("cli-noise", ["--window-noise"]), ("cli-plain", [])):
+        done = run_cli(cli, "campaign", *flags, *noise, "--jobs", "2", "--no-plots", "--out",
+                       folder, cwd=shipped)
+        assert done.returncode == 0, done.stderr
+    options = dict(steps=120, seeds="1-2", noise_model="drift", settings=shipped / "observer.txt")
+    noisy = ordavex.campaign(window_noise=True, **options)
+    plain = ordavex.campaign(**options)
+    assert noisy.runs_csv == (shipped / "cli-noise" / "runs.csv").read_text()
+    assert plain.runs_csv == (shipped / "cli-plain" / "runs.csv").read_text()
+    assert noisy.runs_csv != plain.runs_csv
+    # The folder of one is not the other's campaign.
+    with pytest.raises(ordavex.OptionError, match="window-noise"):
+        ordavex.campaign(out=shipped / "cli-noise", **options)
+
+
 def test_campaign_baseline_options_equal_the_command(cli, shipped):
     done = run_cli(cli, "campaign", "--steps", "120", "--outlier-model", "biased", "--burst-length",
                    "3", "--filter-start", "truth", "--particles", "50", "--seeds", "1-2",

@@ -15,6 +15,8 @@ CASES = {
          "--seed", "7", "--noise", "0.5", "--reference", "gated-ekf", "--landmark", "3.5", "-2",
          "--note", "a note"],
     ),
+    "drift": ({"steps": 90, "noise_model": "drift", "seed": 2},
+              ["--steps", "90", "--noise-model", "drift", "--seed", "2"]),
 }
 
 

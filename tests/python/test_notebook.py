@@ -26,5 +26,6 @@ def test_notebook_executes(tmp_path):
          "--ExecutePreprocessor.timeout=240", "--output-dir", str(tmp_path), str(notebook)],
         capture_output=True, text=True, env=env, cwd=tmp_path, check=False)
     assert done.returncode == 0, done.stderr[-4000:]
-    for figure in ("ordavex-intervals.png", "ordavex-paving.png", "ordavex-campaign.png"):
+    for figure in ("ordavex-intervals.png", "ordavex-paving.png", "ordavex-campaign.png",
+                   "ordavex-landmarks.png"):
         assert (tmp_path / figure).stat().st_size > 10000, figure

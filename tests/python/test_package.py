@@ -7,6 +7,8 @@ import subprocess
 import sys
 
 import matplotlib
+import numpy as np
+import pytest
 
 matplotlib.use("Agg")
 
@@ -77,6 +79,30 @@ def test_plots_have_units_and_legends():
     ax = ordavex.plot.campaign_summary(campaign)
     assert ax.get_xlabel().startswith("outlier rate")
     assert [t.get_text() for t in ax.get_legend().get_texts()] == ["q = 4", "q = 8"]
+
+
+def test_landmark_plots_have_units_and_legends():
+    result = ordavex.run(DATA_DIR / "landmark-drive.txt", DATA_DIR / "landmark-drive-settings.txt")
+    axes = ordavex.plot.intervals(result)
+    assert [ax.get_ylabel() for ax in axes] == ["x (m)", "y (m)", "theta (rad)"]
+    with pytest.raises(ValueError, match="no component 'speed'"):
+        ordavex.plot.intervals(result, components=("x", "speed"))
+    observer = ordavex.Observer(result.scenario, result.settings)
+    step = next(s for s in observer if len(s.rejected) > 0)
+    ax = ordavex.plot.landmark_scene(result, step)
+    estimated = int(np.sum(~np.isnan(result.trace["x_inf"])))
+    assert len(ax.patches) == estimated + len(step.kept) + 1
+    labels = [t.get_text() for t in ax.get_legend().get_texts()]
+    assert {"landmarks", "truth", "accepted measurement", "rejected measurement",
+            "kept boxes"} <= set(labels)
+    rays = [line for line in ax.get_lines()
+            if line.get_color() in ("tab:red", "tab:green") and line.get_marker() == "None"]
+    assert len(rays) == len(step.window)
+    # The paving of a landmark step: no box given to the paving, the truth a pose.
+    ax = ordavex.plot.paving(step)
+    assert len(ax.patches) == len(step.kept) + 1 and ax.get_xlabel() == "x (m)"
+    with pytest.raises(ValueError, match="landmark model"):
+        ordavex.plot.landmark_scene(ordavex.run(DATA_DIR / "data1.txt", DATA_DIR / "observer.txt"))
 
 
 def test_the_compiled_core_documents_its_functions_too():

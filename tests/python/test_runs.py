@@ -1,5 +1,6 @@
 """run() and Observer give the runner's results, bit for bit."""
 
+import json
 import math
 
 import numpy as np
@@ -24,6 +25,8 @@ def test_run_gives_the_runner_files(cli, shipped, scenario, arithmetic):
     assert result.trace_csv() == (shipped / "trace.csv").read_text()
     assert result.detail_csv() == (shipped / "detail.csv").read_text()
     assert result.statistics_json() == (shipped / "stats.json").read_text()
+    assert result.statistics == json.loads((shipped / "stats.json").read_text())
+    assert (result.statistics["arithmetic"], result.statistics["window_noise"]) == (arithmetic, False)
 
     # The arrays hold the very doubles the CSV text reads back to.
     expected = _tables.columns((shipped / "trace.csv").read_text())
@@ -110,3 +113,30 @@ def test_a_window_longer_than_the_run(shipped):
     settings.m, settings.q = 1_000_000_000, 3
     result = ordavex.run(shipped / "data3.txt", settings)
     assert result.statistics["estimated"] == 0 and len(result.rejections) == 0
+
+
+NOISE_CASES = [(2, "reference"), (3, "rigorous")]
+
+
+@pytest.mark.parametrize("scenario,arithmetic", NOISE_CASES,
+                         ids=[f"scenario{n}-{a}" for n, a in NOISE_CASES])
+def test_window_noise_gives_the_runner_files(cli, shipped, scenario, arithmetic):
+    done = run_cli(cli, "run", str(scenario), "--no-draw", "--threads", "1", "--window-noise",
+                   "--arithmetic", arithmetic, "--trace", "trace.csv", "--stats", "stats.json",
+                   "--detail", "detail.csv", cwd=shipped)
+    assert done.returncode == 0, done.stderr
+    args = (shipped / f"data{scenario}.txt", shipped / "observer.txt")
+    noisy = ordavex.run(*args, arithmetic=arithmetic, threads=2, window_noise=True)
+    assert noisy.trace_csv() == (shipped / "trace.csv").read_text()
+    assert noisy.detail_csv() == (shipped / "detail.csv").read_text()
+    assert noisy.statistics_json() == (shipped / "stats.json").read_text()
+    assert noisy.window_noise and noisy.statistics["window_noise"] is True
+    assert noisy.trace_csv().splitlines()[0].endswith(",contains,window_noise")
+
+    # The window's noise changes the estimates; without it the run is the reference one.
+    plain = ordavex.run(*args, arithmetic=arithmetic)
+    assert plain.statistics["window_noise"] is False and not plain.window_noise
+    assert not np.array_equal(noisy.trace["x_inf"], plain.trace["x_inf"], equal_nan=True)
+    observer = ordavex.Observer(*args, arithmetic=arithmetic, window_noise=True)
+    assert [s.trace_row for s in observer] == noisy.trace_csv().splitlines()[1:]
+    assert observer.statistics() == noisy.statistics
