@@ -28,13 +28,8 @@ cli=$(realpath "$bin/ordavex-cli")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ -f "$dataset" ]; then
-  tar -xJf "$dataset" -C "$work"
-  dataset=$(dirname "$(find "$work" -name Barcodes.dat | head -n 1)")
-fi
-[ -f "$dataset/Barcodes.dat" ] || { echo "bench/import-mrclam.sh: no Barcodes.dat in $dataset" >&2; exit 1; }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+. bench/mrclam-lib.sh
+dataset=$(mrclam_folder "$dataset" "$work" bench/import-mrclam.sh)
 
 printf '%-6s %10s %10s %10s\n' robot "wall (ms)" "cpu (ms)" "MB written"
 robot=1
@@ -44,9 +39,8 @@ while [ -f "$dataset/Robot${robot}_Odometry.dat" ]; do
   for ((i = 0; i < rounds; i++)); do
     /usr/bin/time -f '%e %U %S' -o "$work/time" \
       "$cli" import mrclam "$dataset" --robot "$robot" "${rate[@]}" --output "$work/robot.txt" >/dev/null
-    read -r wall user sys <"$work/time"
-    walls+=("$(awk -v w="$wall" 'BEGIN { print int(w * 1000 + 0.5) }')")
-    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print int((u + s) * 1000 + 0.5) }')")
+    walls+=("$(wall_ms "$work/time")")
+    cpus+=("$(cpu_ms "$work/time")")
   done
   size=$(awk -v b="$(stat -c %s "$work/robot.txt")" 'BEGIN { printf "%.1f", b / 1e6 }')
   printf '%-6s %10s %10s %10s\n' "$robot" "$(printf '%s\n' "${walls[@]}" | median)" \

@@ -30,7 +30,7 @@ LandmarkSettings DriveSettings() {
   s.q = 4;
   s.bisectionLimit = 40;
   s.turnRateError = 0.31;
-  s.turnRateDrift = {true, 0.03, 0.02};
+  s.turnRateDrift = {true, 0.03, 0.02, {}};
   return s;
 }
 

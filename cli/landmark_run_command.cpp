@@ -25,20 +25,6 @@ constexpr const char* kDefaultSettings = "landmarks.txt";
 
 }  // namespace
 
-bool IsLandmarkScenarioFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  std::string first;
-  // The first line only, and no more than a line of the format may hold.
-  char c = 0;
-  while (first.size() < 1024 && in.get(c) && c != '\n') {
-    first.push_back(c);
-  }
-  return StartsAsLandmarkScenario(first);
-}
-
 int RunLandmarkScenario(const RunOptions& options, const std::string& scenarioFile,
                         const std::filesystem::path& dir) {
   for (const auto& [given, name] : {std::pair{options.noContinuous, "--no-continuous"},

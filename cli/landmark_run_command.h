@@ -4,12 +4,9 @@
 #include <string>
 
 #include "cli/run_command.h"
+#include "landmarks/scenario.h"
 
 namespace ordavex {
-
-// Whether the file's first line names the landmark scenario format: what `run` tells the models
-// apart by. False for a file that cannot be read.
-bool IsLandmarkScenarioFile(const std::string& fileName);
 
 // `run` on a landmark scenario: reads the scenario and its settings (--settings, or
 // "landmarks.txt" beside the scenario), estimates every step, writes the trace, the statistics,

@@ -40,7 +40,11 @@ inline void CheckLandmarkSettingsAccepted(const LandmarkSettings& s) {
   std::istringstream in(out.str());
   const LandmarkSettings back = ReadLandmarkSettings(in, "written.txt");
   Check(back.m == s.m && back.q == s.q && back.prior == s.prior && back.lag == s.lag &&
-            back.rate == s.rate && back.startBoxes == s.startBoxes,
+            back.rate == s.rate && back.startBoxes == s.startBoxes &&
+            back.predictFrom == s.predictFrom &&
+            back.speedDrift.Lines().size() == s.speedDrift.Lines().size() &&
+            back.turnRateDrift.Lines().size() == s.turnRateDrift.Lines().size() &&
+            back.bisectionHeadingScale == s.bisectionHeadingScale,
         "the written settings read back other values");
 }
 

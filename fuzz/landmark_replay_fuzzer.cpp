@@ -1,10 +1,10 @@
 // Both landmark readers on arbitrary bytes, then, when both accept, a run of the estimator with
 // its evaluation. The input is the settings file, a line "@@", and the scenario file. The run is
 // capped (the first kReplayMeasurements measurements, a window of at most kReplayWindow, at most
-// kReplayBisections bisections and kReplayStartBoxes start boxes a step, at most kReplaySteps steps
-// at a rate) so that one input stays quick; inputs of odd length run in the rigorous arithmetic.
-// What must hold: only input errors are thrown, and every estimate is a box of three proper
-// intervals whose position lies in the prior box.
+// kReplayBisections bisections and kReplayStartBoxes start boxes and kReplayPredictFrom past
+// estimates a step, at most kReplaySteps steps at a rate) so that one input stays quick; inputs of
+// odd length run in the rigorous arithmetic. What must hold: only input errors are thrown, and
+// every estimate is a box of three proper intervals whose position lies in the prior box.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +21,7 @@ namespace {
 constexpr std::size_t kReplayMeasurements = 60;
 constexpr int kReplayWindow = 24;
 constexpr int kReplayBisections = 32;
+constexpr int kReplayPredictFrom = 8;
 constexpr int kReplayStartBoxes = 16;
 constexpr double kReplaySteps = 200;
 
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.q = std::min(settings.q, settings.m - 1);
   settings.bisectionLimit = std::min(settings.bisectionLimit, kReplayBisections);
   settings.startBoxes = std::min(settings.startBoxes, kReplayStartBoxes);
+  settings.predictFrom = std::min(settings.predictFrom, kReplayPredictFrom);
   if (settings.estimateAt == LandmarkSettings::EstimateAt::kRate) {
     const double span = scenario.measurements.back().t - scenario.measurements.front().t;
     if (span * settings.rate > kReplaySteps) {

@@ -165,6 +165,25 @@ struct SimulatedScenario {
   FilterTrack gatedEkf;
 };
 
+// What the reference filter reads of one record: the inputs that move the record's state to the
+// next record's, and the heading, speed and bearing measured there.
+struct FilterRecord {
+  double u1 = 0.0;
+  double u2 = 0.0;
+  double heading = 0.0;
+  double speed = 0.0;
+  double bearing = 0.0;
+};
+
+// The reference filter (gated or not) over the records, as SimulateScenario runs it: from
+// initialState (x, y, heading, speed) with the position spread initialPositionSigma and the
+// measurements' own variances, each record's measurements taken in, its position kept, then the
+// record's inputs applied. A scenario file's records give back exactly the file's own filter.
+FilterTrack RunReferenceFilter(double dt, PlanePoint landmark,
+                               const std::array<double, 4>& initialState,
+                               double initialPositionSigma,
+                               const std::vector<FilterRecord>& records, bool gated);
+
 // The landmark a shape uses unless one is given: kept well away from the shape's track.
 // Unknown shapes get the window's centre.
 PlanePoint DefaultLandmark(std::string_view shape);

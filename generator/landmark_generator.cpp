@@ -531,8 +531,8 @@ LandmarkSettings DefaultLandmarkSettings() {
   s.lag = 0.0;
   s.speedError = 0.05;
   s.turnRateError = 0.1;
-  s.speedDrift = {true, 0.02, 0.01};
-  s.turnRateDrift = {true, 0.03, 0.02};
+  s.speedDrift = {true, 0.02, 0.01, {}};
+  s.turnRateDrift = {true, 0.03, 0.02, {}};
   s.rangeError = {0.05, 0.02, 0.05, 0.02};
   s.bearingError = 0.03;
   s.prior = {-10.0, 10.0, -10.0, 10.0, -3.2, 3.2};
@@ -833,12 +833,13 @@ std::string FormatLandmarkScenario(const LandmarkGeneratorOptions& options,
   text << "# within the bounds: lag " << NumberText(settings.lag) << ", speed-error "
        << NumberText(settings.speedError) << ", turn-rate-error "
        << NumberText(settings.turnRateError) << ",\n#  speed-drift "
-       << DriftText(settings.speedDrift) << ", turn-rate-drift " << DriftText(settings.turnRateDrift)
-       << ",\n#  range-error " << NumberText(r.a1) << " " << NumberText(r.b1) << " "
-       << NumberText(r.a2) << " " << NumberText(r.b2) << ", bearing-error "
-       << NumberText(settings.bearingError) << ";\n# the truth inside the prior's x "
-       << NumberText(settings.prior[0]) << " " << NumberText(settings.prior[1]) << ", y "
-       << NumberText(settings.prior[2]) << " " << NumberText(settings.prior[3]) << "\n";
+       << DriftText(settings.speedDrift) << ", turn-rate-drift "
+       << DriftText(settings.turnRateDrift) << ",\n#  range-error " << NumberText(r.a1) << " "
+       << NumberText(r.b1) << " " << NumberText(r.a2) << " " << NumberText(r.b2)
+       << ", bearing-error " << NumberText(settings.bearingError)
+       << ";\n# the truth inside the prior's x " << NumberText(settings.prior[0]) << " "
+       << NumberText(settings.prior[1]) << ", y " << NumberText(settings.prior[2]) << " "
+       << NumberText(settings.prior[3]) << "\n";
   text << "# outliers: " << outliers << " of " << s.measurements.size() << " measurements (";
   for (std::size_t k = 0; k < kOutlierKinds.size(); ++k) {
     text << (k == 0 ? "" : ", ") << kOutlierKinds[k] << " " << kinds[k];

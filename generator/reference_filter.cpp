@@ -1,6 +1,7 @@
 #include "generator/reference_filter.h"
 
 #include <cmath>
+#include <vector>
 
 #include <Eigen/Dense>
 
@@ -169,18 +170,15 @@ FilterStart PriorBoxStart(const std::array<double, 8>& bounds) {
   return start;
 }
 
-FilterTrack RunKalmanFilter(const SimulatedScenario& scenario, KalmanVariant variant,
-                            const FilterStart& start) {
-  Vector4 state(start.state[0], start.state[1], start.state[2], start.state[3]);
-  Matrix4 covariance = Matrix4::Zero();
-  for (int i = 0; i < 4; ++i) {
-    covariance(i, i) = start.variance[static_cast<std::size_t>(i)];
-  }
-  KalmanFilter filter(state, covariance, scenario.dt, scenario.landmark, variant);
+namespace {
+
+// The filter over the records: each record's measurements taken in, its estimate kept, then the
+// record's inputs applied.
+FilterTrack RunOver(KalmanFilter& filter, const std::vector<FilterRecord>& records) {
   FilterTrack track;
-  track.positions.reserve(scenario.records.size());
-  for (const ScenarioRecord& record : scenario.records) {
-    filter.Update(record.measuredHeading, record.measuredSpeed, record.measuredBearing);
+  track.positions.reserve(records.size());
+  for (const FilterRecord& record : records) {
+    filter.Update(record.heading, record.speed, record.bearing);
     const Matrix4& p = filter.Covariance();
     const Vector4& x = filter.State();
     track.positions.push_back(
@@ -189,6 +187,42 @@ FilterTrack RunKalmanFilter(const SimulatedScenario& scenario, KalmanVariant var
   }
   track.skippedBearings = filter.SkippedBearings();
   return track;
+}
+
+KalmanFilter StartedFilter(const FilterStart& start, double dt, PlanePoint landmark,
+                           KalmanVariant variant) {
+  const Vector4 state(start.state[0], start.state[1], start.state[2], start.state[3]);
+  Matrix4 covariance = Matrix4::Zero();
+  for (int i = 0; i < 4; ++i) {
+    covariance(i, i) = start.variance[static_cast<std::size_t>(i)];
+  }
+  return KalmanFilter(state, covariance, dt, landmark, variant);
+}
+
+}  // namespace
+
+FilterTrack RunKalmanFilter(const SimulatedScenario& scenario, KalmanVariant variant,
+                            const FilterStart& start) {
+  std::vector<FilterRecord> records;
+  records.reserve(scenario.records.size());
+  for (const ScenarioRecord& record : scenario.records) {
+    records.push_back({record.u1, record.u2, record.measuredHeading, record.measuredSpeed,
+                       record.measuredBearing});
+  }
+  KalmanFilter filter = StartedFilter(start, scenario.dt, scenario.landmark, variant);
+  return RunOver(filter, records);
+}
+
+FilterTrack RunReferenceFilter(double dt, PlanePoint landmark,
+                               const std::array<double, 4>& initialState,
+                               double initialPositionSigma,
+                               const std::vector<FilterRecord>& records, bool gated) {
+  const double variance = initialPositionSigma * initialPositionSigma;
+  const FilterStart start{initialState,
+                          {variance, variance, kHeadingErrorVariance, kSpeedErrorVariance}};
+  KalmanFilter filter =
+      StartedFilter(start, dt, landmark, gated ? KalmanVariant::kGatedEkf : KalmanVariant::kEkf);
+  return RunOver(filter, records);
 }
 
 }  // namespace ordavex

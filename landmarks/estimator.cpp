@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <span>
 #include <unordered_map>
@@ -25,6 +26,8 @@ template <class R>
 struct WindowModel {
   std::span<const MeasurementConstraint> window;
   std::size_t p;
+  // Metres a radian of heading counts as when the component to bisect is chosen.
+  double headingScale;
 
   static void Size(LandmarkWorkspace& ws, std::size_t n) {
     if (ws.copies.size() < n) {
@@ -56,7 +59,21 @@ struct WindowModel {
                         std::span<borne>(ws.bornes), EqualBounds::kTouchingMeet);
   }
   static double FixedPointStep() { return kFixedPointStep; }
-  static int BisectComponent(const box& b) { return WidestComponent(b); }
+  // The widest of x, y and the heading's width times headingScale; the first on ties, as the
+  // plain widest component (a scale of 1 picks the same component).
+  int BisectComponent(const box& b) const {
+    if (headingScale == 1.0) {
+      return WidestComponent(b);
+    }
+    const double widths[3] = {Width(b[1]), Width(b[2]), Width(b[3]) * headingScale};
+    int widest = 1;
+    for (int i = 2; i <= 3; ++i) {
+      if (widths[i - 1] > widths[widest - 1]) {
+        widest = i;
+      }
+    }
+    return widest;
+  }
   void Prepare(LandmarkWorkspace& ws, const box&) const { Size(ws, window.size()); }
 };
 
@@ -114,6 +131,9 @@ class LandmarkEstimator::CoreOf final : public LandmarkEstimator::Core {
   double StepTime(int k) const;
   // The box b, at the previous step's time, carried to this step's by `motion`.
   box Predict(const box& b, const Motion& motion) const;
+  // The boxes the paving of this step starts from: the previous step's kept boxes, each predicted
+  // on its own and met with the older estimates predicted over their whole spans.
+  void StartsFromThePast(const OdometryAnchor& now);
   // Merges neighbours in the list until at most `most` boxes are left, each time the two whose
   // hull outgrows them least (in the product of the widths), the first such pair on ties.
   void MergeLeast(std::vector<box>& boxes, std::size_t most);
@@ -128,6 +148,14 @@ class LandmarkEstimator::CoreOf final : public LandmarkEstimator::Core {
   std::vector<OdometryAnchor> anchors_;
   box prior_;
   std::vector<box> starts_;
+  // The estimates of the last predictFrom estimated steps in a row, the newest (the previous
+  // step's) last, each with the odometry at its time.
+  struct Past {
+    OdometryAnchor anchor;
+    box estimate;
+  };
+  std::deque<Past> past_;
+  std::vector<box> older_;
   std::size_t consumed_ = 0;
   OdometryAnchor previous_;
   // The kept boxes of the previous step can be predicted; else the paving starts from the prior.
@@ -202,6 +230,35 @@ box LandmarkEstimator::CoreOf<R>::Predict(const box& b, const Motion& motion) co
   p[1] = Add<R>(Add<R>(b[1], Mul<R>(length, cos)), interval(-rho, rho)) & prior_[1];
   p[2] = Add<R>(Add<R>(b[2], Mul<R>(length, sin)), interval(-rho, rho)) & prior_[2];
   return p;
+}
+
+// Why meeting the predictions is sound: each estimate of the past holds the truth at its time (the
+// promise), and its prediction over the span to this step holds every pose that motion within the
+// input bounds reaches from it, so the truth lies in every prediction and in the previous step's
+// kept box it came from, hence in their intersection. Predicting an old estimate in one go bounds
+// the heading change by min(e_ω T, c_ω + d_ω T) over the whole span T, where the chain of steps
+// adds c_ω at every step. The heading is met modulo 2π, as the truth's is evaluated.
+template <class R>
+void LandmarkEstimator::CoreOf<R>::StartsFromThePast(const OdometryAnchor& now) {
+  older_.clear();
+  for (std::size_t j = 0; j + 1 < past_.size(); ++j) {
+    older_.push_back(Predict(past_[j].estimate, odometry_.Between(past_[j].anchor, now)));
+  }
+  const Motion motion = odometry_.Between(previous_, now);
+  for (const box& b : kept) {
+    box p = Predict(b, motion);
+    for (const box& o : older_) {
+      p[1] = p[1] & o[1];
+      p[2] = p[2] & o[2];
+      if (Width(o[3]) < TWO_PI) {
+        p[3] = MeetModulo<R>(p[3], o[3]);
+      }
+    }
+    if (!IsEmpty(p)) {
+      starts_.push_back(std::move(p));
+    }
+  }
+  MergeLeast(starts_, static_cast<std::size_t>(settings.startBoxes));
 }
 
 namespace {
@@ -328,21 +385,15 @@ const LandmarkStep& LandmarkEstimator::CoreOf<R>::NextStep() {
     }
     starts_.clear();
     if (carried_) {
-      const Motion motion = odometry_.Between(previous_, now);
-      for (const box& b : kept) {
-        box p = Predict(b, motion);
-        if (!IsEmpty(p)) {
-          starts_.push_back(std::move(p));
-        }
-      }
-      MergeLeast(starts_, static_cast<std::size_t>(settings.startBoxes));
+      StartsFromThePast(now);
     } else {
       starts_.push_back(prior_);
       next.restarted = restartNext_;
     }
     next.startBoxes = static_cast<int>(starts_.size());
     const WindowModel<R> model{std::span<const MeasurementConstraint>(window_),
-                               m - static_cast<std::size_t>(settings.q)};
+                               m - static_cast<std::size_t>(settings.q),
+                               settings.bisectionHeadingScale};
     engine.Pave(model, starts_, settings.bisectionLimit, [](const box&) {});
     next.paving = engine.LastCounts();
     kept = engine.Kept();
@@ -352,17 +403,25 @@ const LandmarkStep& LandmarkEstimator::CoreOf<R>::NextStep() {
     if (kept.empty()) {
       restartNext_ = settings.recovery;
       emptiedForGood_ = !settings.recovery;
+      past_.clear();
     } else {
       restartNext_ = false;
+      past_.push_back({now, next.estimate});
+      while (past_.size() > static_cast<std::size_t>(settings.predictFrom)) {
+        past_.pop_front();
+      }
     }
   } else {
     kept.clear();
     carried_ = false;
+    past_.clear();
   }
   previous_ = now;
-  // The next step's window starts no earlier than this one's.
+  // The next step's window starts no earlier than this one's, and its predictions no earlier
+  // than the oldest estimate kept.
   if (next.windowBegin < next.windowEnd) {
-    odometry_.Release(ms[next.windowBegin].t);
+    const double oldest = ms[next.windowBegin].t;
+    odometry_.Release(past_.empty() ? oldest : std::min(oldest, past_.front().anchor.t));
   }
   step = std::move(next);
   return step;

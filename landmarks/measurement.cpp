@@ -14,8 +14,8 @@ interval Norm(const interval& x, const interval& y) {
   return Sqrt<R>(Add<R>(Sqr<R>(x), Sqr<R>(y)));
 }
 
-// The hull of the points of X that lie in A + 2πk for some integer k (A narrower than a turn);
-// empty when there is none. X is kept when the turns cannot be counted in an int.
+}  // namespace
+
 template <class R>
 interval MeetModulo(const interval& X, const interval& A) {
   if (X.isEmpty || A.isEmpty) {
@@ -40,8 +40,6 @@ interval MeetModulo(const interval& X, const interval& A) {
   }
   return interval(lo, hi);
 }
-
-}  // namespace
 
 // The polar coordinates of a = d̃ - r e^{iβ} are enclosed in the frame of the measured bearing β̃:
 // a = -e^{iβ̃} z with z = r e^{iu} - d', u = β - β̃ in [-e_β, e_β] and d' = e^{-iβ̃} d̃, so that
@@ -148,7 +146,8 @@ void ContractMeasurement(box& b, const MeasurementConstraint& c) {
   template MeasurementConstraint ConstrainMeasurement<R>(const LandmarkScenario::Measurement&, \
                                                          double, double, const Motion&,        \
                                                          const LandmarkSettings&);             \
-  template void ContractMeasurement<R>(box&, const MeasurementConstraint&);
+  template void ContractMeasurement<R>(box&, const MeasurementConstraint&);                    \
+  template interval MeetModulo<R>(const interval&, const interval&);
 ORDAVEX_INSTANTIATE(RoundNearest)
 ORDAVEX_INSTANTIATE(RoundOutward)
 #undef ORDAVEX_INSTANTIATE

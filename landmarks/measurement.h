@@ -34,4 +34,9 @@ MeasurementConstraint ConstrainMeasurement(const LandmarkScenario::Measurement& 
 template <class R>
 void ContractMeasurement(box& b, const MeasurementConstraint& c);
 
+// The hull of the points of X that lie in A + 2πk for some integer k (A narrower than a turn);
+// empty when there is none. X is kept when the turns cannot be counted in an int.
+template <class R>
+interval MeetModulo(const interval& X, const interval& A);
+
 }  // namespace ordavex

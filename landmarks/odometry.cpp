@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "interval/trigonometry.h"
 
@@ -25,7 +27,9 @@
 // + ∫_s^t (c_v + d_v (τ - s)) (|ω̃| + e_ω) dτ; and against the nominal one, after splitting
 // e^{iφ} = e^{iφ̃} + (e^{iφ} - e^{iφ̃}), |∫ (v - ṽ) e^{iφ}| <= |E(t)| + ∫_s^t |E| |ω̃| dτ
 // + e_v ∫_s^t min(δ(τ), 2) dτ. E_v is the smallest of the three. Every bound grows with t, so the
-// bounds at t hold at every instant of [s, t].
+// bounds at t hold at every instant of [s, t]. A drift bound of several lines c_j + d_j T holds
+// line by line: each line alone gives a δ, a ρ1, an ∫ min(δ, 2) and an E_v that hold, and each of
+// them is taken as the least over the lines.
 //
 // The nominal quantities come from running sums over the held commands: over a command of
 // constant ṽ, ω̃ lasting h from heading Θ, the heading gains ω̃ h and the position
@@ -78,7 +82,14 @@ OdometrySums HullOf(const OdometrySums& a, const OdometrySums& b) {
 template <class R>
 Odometry<R>::Odometry(std::span<const LandmarkScenario::Command> commands,
                       const LandmarkSettings& settings)
-    : commands_(commands), settings_(settings), lag_(settings.lag) {
+    : commands_(commands),
+      settings_(settings),
+      lag_(settings.lag),
+      turnLines_(settings.turnRateDrift.Lines()),
+      speedLines_(settings.speedDrift.Lines()) {
+  if (turnLines_.empty()) {
+    turnLines_.push_back({});  // no drift bound: one pass with the instantaneous bound alone
+  }
   if (commands_.empty()) {
     throw std::invalid_argument("odometry: a scenario without commands");
   }
@@ -197,59 +208,26 @@ Motion Odometry<R>::Between(const OdometryAnchor& from, const OdometryAnchor& to
   const double span = std::max(0.0, Sub<R>(to.clock, from.clock).sup);
   const double ew = settings_.turnRateError;
   const double ev = settings_.speedError;
-  const LandmarkSettings::Drift& turnDrift = settings_.turnRateDrift;
-  const LandmarkSettings::Drift& speedDrift = settings_.speedDrift;
+  // Each line of a drift bound bounds the error on its own, so each gives bounds of its own and
+  // the least of them holds (without a drift bound, the instantaneous one alone).
+  const bool turnDrift = settings_.turnRateDrift.given;
 
   m.headingError = R::Up(ew * span);
-  if (turnDrift.given) {
-    m.headingError = std::min(m.headingError, UpSum<R>({turnDrift.c, R::Up(turnDrift.d * span)}));
-  }
-
-  // Where min(δ, 2) goes from e_ω u to c_ω + d_ω u (k1) and on to 2 (k2), u from s.
-  constexpr double kNever = std::numeric_limits<double>::infinity();
-  const double reachesTwo = ew > 0 ? 2 / ew : kNever;
-  double k1 = reachesTwo;
-  double k2 = reachesTwo;
-  if (turnDrift.given) {
-    const double meet = ew > turnDrift.d ? turnDrift.c / (ew - turnDrift.d) : kNever;
-    if (meet < reachesTwo) {
-      k1 = meet;
-      k2 = turnDrift.d > 0 ? std::max(meet, (2 - turnDrift.c) / turnDrift.d) : kNever;
+  double rho1 = std::numeric_limits<double>::infinity();
+  double headingIntegral = std::numeric_limits<double>::infinity();
+  for (const LandmarkSettings::Drift::Line& line : turnLines_) {
+    if (turnDrift) {
+      m.headingError = std::min(m.headingError, UpSum<R>({line.c, R::Up(line.d * span)}));
     }
-  }
-  // ρ1 = ∫ |ṽ| min(δ, 2) and ∫ min(δ, 2), piece by piece.
-  double rho1 = 0.0;
-  double headingIntegral = 0.0;
-  if (from.clock.sup > to.clock.inf) {
-    // Times too close to split: e_ω u bounds min(δ, 2) over all of it.
-    rho1 = LinearIntegral(0.0, ew, from.clock, a, b);
-    headingIntegral = TimeIntegral(0.0, ew, from.clock, from.clock, to.clock);
-  } else {
-    const double start = from.clock.sup;
-    const double end = to.clock.inf;
-    const double x1 = std::clamp(start + k1, start, end);
-    const double x2 = std::clamp(start + k2, x1, end);
-    const bool endIsPoint = to.clock.inf == to.clock.sup;
-    const OdometrySums at1 = x1 == end && endIsPoint ? b : SumsAt(interval(x1));
-    const OdometrySums at2 = x2 == x1 ? at1 : (x2 == end && endIsPoint ? b : SumsAt(interval(x2)));
-    rho1 = LinearIntegral(0.0, ew, from.clock, a, at1);
-    headingIntegral = TimeIntegral(0.0, ew, from.clock, from.clock, interval(x1));
-    if (x2 != x1) {
-      rho1 = R::Up(rho1 + LinearIntegral(turnDrift.c, turnDrift.d, from.clock, at1, at2));
-      headingIntegral = R::Up(headingIntegral + TimeIntegral(turnDrift.c, turnDrift.d, from.clock,
-                                                             interval(x1), interval(x2)));
-    }
-    if (!(x2 == end && endIsPoint)) {
-      rho1 = R::Up(rho1 + LinearIntegral(2.0, 0.0, from.clock, at2, b));
-      headingIntegral =
-          R::Up(headingIntegral + TimeIntegral(2.0, 0.0, from.clock, interval(x2), to.clock));
-    }
+    const auto [rho, integral] = TurnIntegrals(from, to, turnDrift, line);
+    rho1 = std::min(rho1, rho);
+    headingIntegral = std::min(headingIntegral, integral);
   }
 
   double speedTerm = R::Up(ev * span);
-  if (speedDrift.given) {
-    const double cv = speedDrift.c;
-    const double dv = speedDrift.d;
+  for (const LandmarkSettings::Drift::Line& line : speedLines_) {
+    const double cv = line.c;
+    const double dv = line.d;
     const interval turned = Sub<R>(b.turnRate, a.turnRate);
     const double weighted = std::max(
         0.0, Sub<R>(Sub<R>(b.turnRateMoment, a.turnRateMoment), Mul<R>(from.clock, turned)).sup);
@@ -263,6 +241,56 @@ Motion Odometry<R>::Between(const OdometryAnchor& from, const OdometryAnchor& to
   }
   m.positionError = R::Up(rho1 + speedTerm);
   return m;
+}
+
+template <class R>
+std::pair<double, double> Odometry<R>::TurnIntegrals(
+    const OdometryAnchor& from, const OdometryAnchor& to, bool drift,
+    const LandmarkSettings::Drift::Line& line) const {
+  const OdometrySums& a = from.sums;
+  const OdometrySums& b = to.sums;
+  const double ew = settings_.turnRateError;
+  // Where min(δ, 2) goes from e_ω u to c_ω + d_ω u (k1) and on to 2 (k2), u from s.
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  const double reachesTwo = ew > 0 ? 2 / ew : kNever;
+  double k1 = reachesTwo;
+  double k2 = reachesTwo;
+  if (drift) {
+    const double meet = ew > line.d ? line.c / (ew - line.d) : kNever;
+    if (meet < reachesTwo) {
+      k1 = meet;
+      k2 = line.d > 0 ? std::max(meet, (2 - line.c) / line.d) : kNever;
+    }
+  }
+  // ρ1 = ∫ |ṽ| min(δ, 2) and ∫ min(δ, 2), piece by piece.
+  double rho1 = 0.0;
+  double headingIntegral = 0.0;
+  if (from.clock.sup > to.clock.inf) {
+    // Times too close to split: e_ω u bounds min(δ, 2) over all of it.
+    rho1 = LinearIntegral(0.0, ew, from.clock, a, b);
+    headingIntegral = TimeIntegral(0.0, ew, from.clock, from.clock, to.clock);
+    return {rho1, headingIntegral};
+  }
+  const double start = from.clock.sup;
+  const double end = to.clock.inf;
+  const double x1 = std::clamp(start + k1, start, end);
+  const double x2 = std::clamp(start + k2, x1, end);
+  const bool endIsPoint = to.clock.inf == to.clock.sup;
+  const OdometrySums at1 = x1 == end && endIsPoint ? b : SumsAt(interval(x1));
+  const OdometrySums at2 = x2 == x1 ? at1 : (x2 == end && endIsPoint ? b : SumsAt(interval(x2)));
+  rho1 = LinearIntegral(0.0, ew, from.clock, a, at1);
+  headingIntegral = TimeIntegral(0.0, ew, from.clock, from.clock, interval(x1));
+  if (x2 != x1) {
+    rho1 = R::Up(rho1 + LinearIntegral(line.c, line.d, from.clock, at1, at2));
+    headingIntegral = R::Up(headingIntegral +
+                            TimeIntegral(line.c, line.d, from.clock, interval(x1), interval(x2)));
+  }
+  if (!(x2 == end && endIsPoint)) {
+    rho1 = R::Up(rho1 + LinearIntegral(2.0, 0.0, from.clock, at2, b));
+    headingIntegral =
+        R::Up(headingIntegral + TimeIntegral(2.0, 0.0, from.clock, interval(x2), to.clock));
+  }
+  return {rho1, headingIntegral};
 }
 
 template <class R>

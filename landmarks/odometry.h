@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <deque>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "interval/interval.h"
 #include "landmarks/scenario.h"
@@ -87,6 +89,11 @@ class Odometry {
   // ∫ |ṽ| f(σ - s) over [a, b], f(u) = A + B u, from the sums at a and b; an upper bound.
   double LinearIntegral(double A, double B, const interval& s, const OdometrySums& a,
                         const OdometrySums& b) const;
+  // ρ1 = ∫ |ṽ| min(δ, 2) and ∫ min(δ, 2) over [from, to], upper bounds, with δ from e_ω and,
+  // when `drift`, the turn-rate drift line `line`.
+  std::pair<double, double> TurnIntegrals(const OdometryAnchor& from, const OdometryAnchor& to,
+                                          bool drift,
+                                          const LandmarkSettings::Drift::Line& line) const;
   // ∫ f(σ - s) dσ over [a, b], f(u) = A + B u; an upper bound.
   static double TimeIntegral(double A, double B, const interval& s, const interval& a,
                              const interval& b);
@@ -94,6 +101,9 @@ class Odometry {
   std::span<const LandmarkScenario::Command> commands_;
   LandmarkSettings settings_;
   interval lag_;
+  // The drift bounds' lines (one line of zeros for the turn rate without a drift bound).
+  std::vector<LandmarkSettings::Drift::Line> turnLines_;
+  std::vector<LandmarkSettings::Drift::Line> speedLines_;
   std::deque<Boundary> table_;
 };
 

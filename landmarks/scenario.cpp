@@ -293,4 +293,18 @@ void WriteLandmarkScenario(std::ostream& out, const LandmarkScenario& s) {
   }
 }
 
+bool IsLandmarkScenarioFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    return false;
+  }
+  std::string first;
+  // The first line only, and no more than a line of the format may hold.
+  char c = 0;
+  while (first.size() < 1024 && in.get(c) && c != '\n') {
+    first.push_back(c);
+  }
+  return StartsAsLandmarkScenario(first);
+}
+
 }  // namespace ordavex

@@ -66,5 +66,8 @@ void WriteLandmarkScenario(std::ostream& out, const LandmarkScenario& scenario);
 // Whether the text's first line names the landmark scenario format, in any version: what the
 // runner tells the models apart by. A UTF-8 byte order mark before it is skipped.
 bool StartsAsLandmarkScenario(const std::string& firstLine);
+// Whether the file's first line names the format: what `run` and the window tell the models
+// apart by. False for a file that cannot be read.
+bool IsLandmarkScenarioFile(const std::string& fileName);
 
 }  // namespace ordavex

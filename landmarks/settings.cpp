@@ -1,5 +1,6 @@
 #include "landmarks/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -34,14 +35,41 @@ std::string BoundFault(const char* name, double value, double limit = kMaxBound)
   return {};
 }
 
+// The fault of a count: empty when it lies in [1, most].
+std::string CountFault(int value, int most) {
+  if (value < 1) {
+    return "must be at least 1, is " + std::to_string(value);
+  }
+  if (value > most) {
+    return "must be at most " + std::to_string(most) + ", is " + std::to_string(value);
+  }
+  return {};
+}
+
 std::string DriftFault(const LandmarkSettings::Drift& d) {
   if (!d.given) {
-    return {};
+    return d.further.empty() ? std::string() : "further lines without a first one";
   }
-  if (std::string fault = BoundFault("c", d.c); !fault.empty()) {
-    return fault;
+  if (d.further.size() + 1 > kMaxDriftLines) {
+    return "at most " + std::to_string(kMaxDriftLines) + " lines, has " +
+           std::to_string(d.further.size() + 1);
   }
-  return BoundFault("d", d.d);
+  const std::vector<LandmarkSettings::Drift::Line> lines = d.Lines();
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    std::string cName(1, 'c');
+    std::string dName(1, 'd');
+    if (j > 0) {
+      cName.append(std::to_string(j + 1));
+      dName.append(std::to_string(j + 1));
+    }
+    if (std::string fault = BoundFault(cName.c_str(), lines[j].c); !fault.empty()) {
+      return fault;
+    }
+    if (std::string fault = BoundFault(dName.c_str(), lines[j].d); !fault.empty()) {
+      return fault;
+    }
+  }
+  return {};
 }
 
 // The checks of each key on its own, in the file's key order; the reader runs the one of a key
@@ -133,13 +161,17 @@ const std::vector<KeyCheck>& KeyChecks() {
        }},
       {"recovery", [](const LandmarkSettings&) { return std::string(); }},
       {"start-boxes",
+       [](const LandmarkSettings& s) { return CountFault(s.startBoxes, kMaxStartBoxes); }},
+      {"predict-from",
+       [](const LandmarkSettings& s) { return CountFault(s.predictFrom, kMaxPredictFrom); }},
+      {"bisection-heading-scale",
        [](const LandmarkSettings& s) -> std::string {
-         if (s.startBoxes < 1) {
-           return "must be at least 1, is " + std::to_string(s.startBoxes);
+         if (std::string fault = BoundFault("", s.bisectionHeadingScale, kMaxHeadingScale);
+             !fault.empty()) {
+           return fault;
          }
-         if (s.startBoxes > kMaxStartBoxes) {
-           return "must be at most " + std::to_string(kMaxStartBoxes) + ", is " +
-                  std::to_string(s.startBoxes);
+         if (!(s.bisectionHeadingScale > 0)) {
+           return "must be positive, is " + NumberText(s.bisectionHeadingScale);
          }
          return {};
        }},
@@ -185,10 +217,20 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
       d = {};
       return;
     }
-    r.ExpectFields(3);
+    // c d, then up to kMaxDriftLines - 1 further pairs c2 d2 ...
+    const std::size_t pairs = std::min(r.Fields().size() / 2, kMaxDriftLines);
+    r.ExpectFields(1 + 2 * std::max<std::size_t>(pairs, 1));
     d.given = true;
     d.c = r.Number(1, "c");
     d.d = r.Number(2, "d");
+    d.further.clear();
+    for (std::size_t j = 1; j < pairs; ++j) {
+      std::string c(1, 'c');
+      std::string dName(1, 'd');
+      c.append(std::to_string(j + 1));
+      dName.append(std::to_string(j + 1));
+      d.further.push_back({r.Number(1 + 2 * j, c), r.Number(2 + 2 * j, dName)});
+    }
   };
   const auto word = [&](const char* a, const char* b) {
     r.ExpectFields(2);
@@ -198,13 +240,15 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
     }
     return w == a;
   };
-  if (key == "m" || key == "q" || key == "bisection-limit" || key == "start-boxes") {
+  if (key == "m" || key == "q" || key == "bisection-limit" || key == "start-boxes" ||
+      key == "predict-from") {
     r.ExpectFields(2);
     const int v = r.Integer(1, "");
     (key == "m"                 ? s.m
      : key == "q"               ? s.q
      : key == "bisection-limit" ? s.bisectionLimit
-                                : s.startBoxes) = v;
+     : key == "start-boxes"     ? s.startBoxes
+                                : s.predictFrom) = v;
   } else if (key == "estimate-at") {
     const std::string_view w = r.Field(1, "measurement or rate");
     if (w == "measurement") {
@@ -232,6 +276,8 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
     s.rangeError = {r.Number(1, "a1"), r.Number(2, "b1"), r.Number(3, "a2"), r.Number(4, "b2")};
   } else if (key == "bearing-error") {
     one(s.bearingError);
+  } else if (key == "bisection-heading-scale") {
+    one(s.bisectionHeadingScale);
   } else if (key == "prior") {
     r.ExpectFields(7);
     const char* names[6] = {"x lo", "x hi", "y lo", "y hi", "theta lo", "theta hi"};
@@ -244,6 +290,15 @@ void ReadValues(const RecordReader& r, const std::string& key, LandmarkSettings&
 }
 
 }  // namespace
+
+std::vector<LandmarkSettings::Drift::Line> LandmarkSettings::Drift::Lines() const {
+  std::vector<Line> lines;
+  if (given) {
+    lines.push_back({c, d});
+    lines.insert(lines.end(), further.begin(), further.end());
+  }
+  return lines;
+}
 
 LandmarkSettings ReadLandmarkSettings(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
@@ -302,7 +357,17 @@ void WriteLandmarkSettings(std::ostream& out, const LandmarkSettings& s) {
   }
   const auto n = NumberText;
   const auto drift = [&](const LandmarkSettings::Drift& d) {
-    return d.given ? n(d.c) + " " + n(d.d) : std::string("none");
+    if (!d.given) {
+      return std::string("none");
+    }
+    std::string text;
+    for (const LandmarkSettings::Drift::Line& line : d.Lines()) {
+      if (!text.empty()) {
+        text.push_back(' ');
+      }
+      text.append(n(line.c)).append(" ").append(n(line.d));
+    }
+    return text;
   };
   out << kLandmarkSettingsFormat << " 1\n";
   out << "m " << s.m << '\n';
@@ -327,6 +392,8 @@ void WriteLandmarkSettings(std::ostream& out, const LandmarkSettings& s) {
   out << '\n';
   out << "recovery " << (s.recovery ? "on" : "off") << '\n';
   out << "start-boxes " << s.startBoxes << '\n';
+  out << "predict-from " << s.predictFrom << '\n';
+  out << "bisection-heading-scale " << n(s.bisectionHeadingScale) << '\n';
 }
 
 }  // namespace ordavex

@@ -39,6 +39,8 @@ ObserverSettings ReadObserverSettings(const std::string& fileName = "observer.tx
 ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName);
 // What each value line of the settings file holds, in the file's order, as the messages name it.
 std::span<const char* const> ObserverSettingNames();
+// The first this many values are integers (read as "%d"), the others reals ("%lf").
+inline constexpr int kObserverIntegerSettings = 4;
 
 // What the settings check refuses: the value (0-based, in the file's order) and why.
 struct SettingsProblem {

@@ -67,7 +67,7 @@ ObserverSettings ReadObserverSettings(const std::string& fileName) {
 ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileName) {
   DataLineReader reader(in, fileName);
   ObserverSettings s;
-  int* const ints[4] = {&s.m, &s.q, &s.reserved, &s.bisectionLimit};
+  int* const ints[kObserverIntegerSettings] = {&s.m, &s.q, &s.reserved, &s.bisectionLimit};
   int lines[12] = {};
   std::string line;
   for (int i = 0; i < 12; ++i) {
@@ -76,7 +76,7 @@ ObserverSettings ReadObserverSettings(std::istream& in, const std::string& fileN
                        " of its 12 value lines; " + kValueNames[i] + " is missing");
     }
     lines[i] = reader.LineNumber();
-    if (i < 4) {
+    if (i < kObserverIntegerSettings) {
       switch (ScanInt(line, *ints[i])) {
         case ScanIntResult::kOk:
           break;

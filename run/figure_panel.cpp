@@ -83,6 +83,38 @@ QBrush BrushOf(const DrawOp& op) {
   }
 }
 
+// A rectangle or ellipse one pixel wide or high: the raster paints its one column or row whole
+// (the outline covers it, or the fill without a pen), a wider pen its footprint all along. As an
+// SVG shape of zero width it would show nothing, so it is painted as what the raster shows.
+void PaintThinShape(QPainter& painter, int l, int t, int r, int b, const QPen& pen,
+                    const QBrush& brush) {
+  const QRectF cells(l, t, r - l, b - t);
+  if (pen.style() == Qt::NoPen) {
+    if (brush.style() != Qt::NoBrush) {
+      painter.fillRect(cells, brush);
+    }
+    return;
+  }
+  if (pen.width() <= 1) {
+    painter.fillRect(cells, pen.color());
+    return;
+  }
+  const QPointF from(l + 0.5, t + 0.5);
+  const QPointF to(r - 0.5, b - 0.5);
+  if (from == to) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    const double radius = pen.width() / 2.0;
+    painter.drawEllipse(from, radius, radius);
+    return;
+  }
+  QPen round = pen;
+  round.setCapStyle(Qt::RoundCap);
+  round.setStyle(Qt::SolidLine);
+  painter.setPen(round);
+  painter.drawLine(from, to);
+}
+
 }  // namespace
 
 bool ParseFigureFormat(const std::string& name, FigureFormat& format) {
@@ -136,6 +168,10 @@ void PaintOps(QPainter& painter, const std::vector<DrawOp>& ops) {
       continue;
     }
     const QPen pen = PenOf(op);
+    if (r - l == 1 || b - t == 1) {
+      PaintThinShape(painter, l, t, r, b, pen, BrushOf(op));
+      continue;
+    }
     painter.setPen(pen);
     painter.setBrush(BrushOf(op));
     // The outline runs through the centres of the area's edge pixels, as the raster paints it.

@@ -132,6 +132,7 @@ void RunController::Start(const RunRequest& request) {
 
   app_->SetScenario(std::move(data));
   request_ = request;
+  settings_ = settings;
   lastStep_ = StepRecord{};
   lastStep_.total = std::max(app_->data.recordCount - 3, 0);
   {
@@ -250,6 +251,7 @@ void RunController::Work(RunRequest request, ObserverSettings settings) {
   try {
     app_->ctx.arithmetic = request.arithmetic;
     app_->windowNoise = request.windowNoise;
+    app_->clearTimePlots = request.clearTimePlots;
     history_->BeginRun();
     app_->BeginRun(request.scenarioNumber, settings);
     RunState shown = RunState::kRunning;

@@ -60,6 +60,8 @@ struct RunRequest {
   Arithmetic arithmetic = Arithmetic::kReference;
   // The window's propagation carries the process noise (ObserverSettings::windowNoise).
   bool windowNoise = false;
+  // The time plots cleared before the run (ScenarioApp::clearTimePlots).
+  bool clearTimePlots = false;
 };
 
 // Steps per second of the playback; 0 is as fast as possible.
@@ -135,6 +137,8 @@ class RunController : public QObject {
 
   // The pictures, memo and facts of every step of the current (or last) run, recorded as the
   // worker makes them; any step of it can be shown again.
+  // The settings the latest run was started with.
+  const ObserverSettings& Settings() const { return settings_; }
   const RunHistory& History() const { return *history_; }
 
   // Waits (processing events) until no run is in progress; false on timeout.
@@ -218,6 +222,7 @@ class RunController : public QObject {
   Handover handover_;
 
   // GUI-thread copies.
+  ObserverSettings settings_;
   RunRequest request_;
   RunState state_ = RunState::kIdle;
   StepRecord lastStep_;

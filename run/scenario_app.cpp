@@ -136,6 +136,12 @@ void ScenarioApp::BeginRun(int N, const ObserverSettings& settings) {
   k = 0;
   ctx.frames[9].Clear();
   ctx.frames[0].Clear();
+  if (clearTimePlots) {
+    for (std::size_t i :
+         {std::size_t{5}, std::size_t{6}, std::size_t{7}, std::size_t{8}, std::size_t{10}}) {
+      ctx.frames[i].Clear();
+    }
+  }
 }
 
 StepOutcome ScenarioApp::NextStep() {

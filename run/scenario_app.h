@@ -82,6 +82,9 @@ class ScenarioApp {
   // The window's propagation carries the process noise in the runs that BeginRun starts
   // (ObserverSettings::windowNoise), whatever the settings given to it say; off by default.
   bool windowNoise = false;
+  // BeginRun clears the time plots (Image6 to Image9 and Image_courbes), which the reference
+  // leaves to accumulate across runs; off by default.
+  bool clearTimePlots = false;
   // The extension of the saved pictures' names; the panels write the format it names (a raster
   // panel writes BMP whatever the name).
   std::string imageExtension = ".bmp";

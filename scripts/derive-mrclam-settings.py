@@ -21,8 +21,10 @@ The procedure (the constants are below, each with its reason):
    windows, pooled over the robots.
 4. Odometry at that lag: instantaneous bounds from the largest robot's ODOMETRY_LEVEL quantile
    of the mean error over INSTANT_WINDOW; drift bounds c + d T from the least line on or above
-   every robot's ODOMETRY_LEVEL quantiles of the integrated error over 0.1 s to 30 s; all times
-   ODOMETRY_MARGIN.
+   every robot's ODOMETRY_LEVEL quantiles of the integrated error over 0.1 s to 30 s, and for the
+   speed a second line from those over 0.1 s to SHORT_DRIFT_LENGTH only (the settings' drift
+   bound is the least of the two lines: the distance errors grow fast over short intervals,
+   slowly over long ones); all times ODOMETRY_MARGIN.
 5. Hold-out: the same procedure on all robots but one (each in turn), and on the first half of
    the time; the violations of the derived bounds are counted on what it did not see.
 6. m and q: for each m, the windows of the last m readings (one per step, a step being a distinct
@@ -59,6 +61,11 @@ ODOMETRY_LEVEL = 0.999
 ODOMETRY_MARGIN = 1.5
 # The instantaneous errors are means over intervals this long (see INSTANT_LENGTHS).
 INSTANT_WINDOW = 0.1
+# The speed's second drift line is fitted on the intervals up to this long. The turn rate keeps
+# one line: its short line (0.085 + 0.208 T on Dataset 6) is exceeded over 0.2 s, by 11 %, on the
+# derivation's own data and on robot 1 held out (the turns right after a command step).
+SHORT_DRIFT_LENGTH = 1.0
+SHORT_DRIFT_COLUMNS = (1,)
 # Other runs may hold a longer burst of confusions than this one: one more than seen.
 Q_MARGIN = 1
 M_CHOICES = (5, 10, 15, 20, 25, 30, 40, 50)
@@ -66,6 +73,9 @@ Q_CHOICES = tuple(range(0, 13))
 # The relaxed intersection keeps a measurement's information only when most of the window agrees.
 M_Q_RATIO = 0.25
 PRIOR_MARGIN = 2.0
+# Estimates each step's prediction is met with, counting the previous step's: a tuning value, not a
+# bound (any value keeps the estimate sound).
+PREDICT_FROM = 20
 # Interval lengths the drift bounds are checked on: those fitted and longer ones (a window of m
 # readings can span a minute where landmarks are out of sight).
 CHECK_LENGTHS = ma.INSTANT_LENGTHS + ma.INTEGRATION_LENGTHS[3:] + (60.0, 120.0)
@@ -115,6 +125,7 @@ class Derived:
         robot_objects = [data.robots[n] for n in robots]
         self.lag, self.own_lags = ma.pooled_lag(robot_objects, time_range=time_range)
         self.instant_quantile = {}
+        # Per column, the lines c + d T: the one fitted on every length, then the short one.
         self.drift_fit = {}
         self.instant = {}
         self.drift = {}
@@ -129,10 +140,14 @@ class Derived:
                     e = ma.odometry_errors(r, length, self.lag, column, time_range)
                     lengths.append(length)
                     points.append(float(np.quantile(e, ODOMETRY_LEVEL)))
-            self.drift_fit[column] = ma.upper_envelope(lengths, points)
+            self.drift_fit[column] = [ma.upper_envelope(lengths, points)]
+            if column in SHORT_DRIFT_COLUMNS:
+                short = [i for i, length in enumerate(lengths) if length <= SHORT_DRIFT_LENGTH]
+                self.drift_fit[column].append(ma.upper_envelope([lengths[i] for i in short],
+                                                                [points[i] for i in short]))
             self.instant[column] = round_up(ODOMETRY_MARGIN * self.instant_quantile[column])
-            self.drift[column] = tuple(round_up(ODOMETRY_MARGIN * v)
-                                       for v in self.drift_fit[column])
+            self.drift[column] = [tuple(round_up(ODOMETRY_MARGIN * v) for v in line)
+                                  for line in self.drift_fit[column]]
 
     def bounds(self):
         return {"range": self.range, "bearing": self.bearing}
@@ -154,16 +169,17 @@ def measurement_violations(data, derived, robots, time_range=None):
 
 def odometry_violations(data, derived, robots, time_range=None):
     """Per column, for each interval length T of CHECK_LENGTHS: (T, windows checked, windows whose
-    integrated error exceeds min(e T, c + d T), the largest error over that bound)."""
+    integrated error exceeds min(e T, c + d T) with the least of the drift lines, the largest
+    error over that bound)."""
     out = {}
     for column in (1, 2):
         e_bound = derived.instant[column]
-        c, d = derived.drift[column]
+        lines = derived.drift[column]
         rows = []
         for length in CHECK_LENGTHS:
             e = np.concatenate([ma.odometry_errors(data.robots[n], length, derived.lag, column,
                                                    time_range) for n in robots])
-            bound = min(e_bound * length, c + d * length)
+            bound = min([e_bound * length] + [c + d * length for c, d in lines])
             rows.append((length, len(e), int(np.sum(e > bound)),
                          float(np.max(e) / bound) if len(e) else math.nan))
         out[column] = rows
@@ -220,8 +236,9 @@ def comment(paragraph):
 
 def settings_text(derived, m, q, prior, command, dataset_name):
     (a1, b1), (a2, b2) = derived.range_fit
-    cv, dv = derived.drift_fit[1]
-    cw, dw = derived.drift_fit[2]
+    (cv, dv), (cv2, dv2) = derived.drift_fit[1]
+    (cw, dw), = derived.drift_fit[2]
+    short = ", ".join("%g" % t for t in ma.INTEGRATION_LENGTHS if t <= SHORT_DRIFT_LENGTH)
     lengths = ", ".join("%g" % t for t in ma.INTEGRATION_LENGTHS)
     odometry = "%g x the largest robot's %g %% quantile" % (ODOMETRY_MARGIN, 100 * ODOMETRY_LEVEL)
     lines = ["ordavex landmark settings 1"]
@@ -255,11 +272,12 @@ def settings_text(derived, m, q, prior, command, dataset_name):
     lines += ["turn-rate-error %s" % text(derived.instant[2])]
     lines += comment(
         "%g x the least c + d T on or above every robot's %g %% quantiles of |integral of (v - "
-        "commanded v)| over T = %s s (c = %.4g m, d = %.4g m/s)."
-        % (ODOMETRY_MARGIN, 100 * ODOMETRY_LEVEL, lengths, cv, dv))
-    lines += ["speed-drift %s %s" % tuple(text(v) for v in derived.drift[1])]
-    lines += comment("The same for omega (c = %.4g rad, d = %.4g rad/s)." % (cw, dw))
-    lines += ["turn-rate-drift %s %s" % tuple(text(v) for v in derived.drift[2])]
+        "commanded v)| over T = %s s (c = %.4g m, d = %.4g m/s), then over T = %s s only (c = %.4g "
+        "m, d = %.4g m/s): the bound is the least of the two lines."
+        % (ODOMETRY_MARGIN, 100 * ODOMETRY_LEVEL, lengths, cv, dv, short, cv2, dv2))
+    lines += ["speed-drift %s" % " ".join(text(v) for line in derived.drift[1] for v in line)]
+    lines += comment("The same for omega, one line (c = %.4g rad, d = %.4g rad/s)." % (cw, dw))
+    lines += ["turn-rate-drift %s" % " ".join(text(v) for line in derived.drift[2] for v in line)]
     lines += comment(
         "a1 b1 a2 b2: %g x the least lines on or above every robot's %g %% quantiles of -(true - "
         "measured range) and of (true - measured range) in %d bins of measured range (below: "
@@ -273,6 +291,10 @@ def settings_text(derived, m, q, prior, command, dataset_name):
     lines += comment("The landmarks' bounding box widened by %g m (every truth record of the "
                      "robots lies inside), the heading over a whole turn." % PRIOR_MARGIN)
     lines += ["prior %s" % " ".join(text(v) for v in prior), "recovery on"]
+    lines += comment("Not derived from the data: each step's start boxes met with the estimates of "
+                     "the %d steps before, each predicted over its whole span (sound for any value; "
+                     "docs/mrclam.md gives what it changes)." % (PREDICT_FROM - 1))
+    lines += ["predict-from %d" % PREDICT_FROM]
     return "\n".join(lines) + "\n"
 
 
@@ -311,11 +333,11 @@ def main():
     derived = Derived(data, robots)
 
     def values_row(label, d):
-        return [label, d.lag, d.instant[1], d.instant[2], d.drift[1][0], d.drift[1][1],
-                d.drift[2][0], d.drift[2][1]] + d.range + [d.bearing]
+        return ([label, d.lag, d.instant[1], d.instant[2]] + list(d.drift[1][0]) +
+                list(d.drift[1][1]) + list(d.drift[2][0]) + d.range + [d.bearing])
 
-    header = ["derived on", "lag", "e_v", "e_w", "c_v", "d_v", "c_w", "d_w", "a1", "b1", "a2",
-              "b2", "e_b"]
+    header = ["derived on", "lag", "e_v", "e_w", "c_v", "d_v", "c_v2", "d_v2", "c_w", "d_w",
+              "a1", "b1", "a2", "b2", "e_b"]
     folds = []
     if len(robots) > 1:
         for n in robots:

@@ -19,17 +19,25 @@
 
 namespace ordavex {
 
-bool TForm1::ExportFigure(int panel, FigureFormat format, int scale, const QString& fileName) {
+bool TForm1::PauseForFigure() {
+  if (controller_->State() != RunState::kRunning) {
+    return true;
+  }
+  controller_->Pause();
+  QDeadlineTimer deadline(10000);
+  while (controller_->State() == RunState::kRunning && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   if (controller_->State() == RunState::kRunning) {
-    controller_->Pause();
-    QDeadlineTimer deadline(10000);
-    while (controller_->State() == RunState::kRunning && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (controller_->State() == RunState::kRunning) {
-      ShowError(QStringLiteral("The replay did not pause; nothing exported"));
-      return false;
-    }
+    ShowError(QStringLiteral("The replay did not pause; nothing exported"));
+    return false;
+  }
+  return true;
+}
+
+bool TForm1::ExportFigure(int panel, FigureFormat format, int scale, const QString& fileName) {
+  if (!PauseForFigure()) {
+    return false;
   }
   const bool whole = panel == kWholeArea;
   if (!whole && (panel < 0 || panel >= static_cast<int>(panels_.size()))) {
@@ -106,6 +114,10 @@ void TForm1::PaintReferenceArea(QPainter& painter, bool vector) {
 }
 
 void TForm1::ExportFigureDialog() {
+  // The figure is the moment the command was chosen, not the one the file name was given at.
+  if (!PauseForFigure()) {
+    return;
+  }
   QDialog dialog(this);
   dialog.setWindowTitle(QStringLiteral("Export figure"));
   auto* what = new QComboBox(&dialog);

@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
     form.SetThreads(threads);
     if (autoClick > 0) {
       form.SetErrorDisplay(toStderr);
+      form.SetInteractive(false);
     }
-    form.showMaximized();
+    form.ShowAsLeft();
     form.ReportStartupError();
     if (autoClick > 0) {
       QTimer::singleShot(0, &form, [&form, &failed, autoClick] {

@@ -10,22 +10,33 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
 #include "observer/input_error.h"
+#include "run/step_detail.h"
+#include "window/analysis_view.h"
+#include "window/landmark_session.h"
 #include "window/reference_form.h"
 #include "window/step_inspector.h"
 
 namespace ordavex {
 
 namespace {
+
+// Where the window's size and place are kept between sessions.
+const char* const kGeometryKey = "windowGeometry";
+// Room for the frame a window manager adds (a border of half the width on each side, the rest
+// of the height a title bar), which is not known before the window is shown.
+constexpr QSize kFrameAllowance(8, 40);
 
 RunRequest ButtonRequest(int n) {
   RunRequest request;
@@ -35,6 +46,19 @@ RunRequest ButtonRequest(int n) {
 }
 
 }  // namespace
+
+QRect FitToScreen(QRect wanted, const QRect& available) {
+  const int border = kFrameAllowance.width() / 2;
+  const int title = kFrameAllowance.height() - border;
+  const QRect room = available.adjusted(border, title, -border, -border);
+  if (room.width() < 100 || room.height() < 100) {
+    return wanted;
+  }
+  wanted.setSize(wanted.size().boundedTo(room.size()));
+  wanted.moveLeft(std::clamp(wanted.left(), room.left(), room.right() + 1 - wanted.width()));
+  wanted.moveTop(std::clamp(wanted.top(), room.top(), room.bottom() + 1 - wanted.height()));
+  return wanted;
+}
 
 TForm1::TForm1(const QString& storeFile, QWidget* parent)
     : QMainWindow(parent), current_(ButtonRequest(1)) {
@@ -64,6 +88,7 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   referenceArea_->setFrameShape(QFrame::NoFrame);
   BuildActions();
   BuildTimeline();
+  BuildAnalysis();
   // The reference area and, beside it, the step inspector; the splitter lets the user give the
   // inspector more room or fold it away.
   auto* split = new QSplitter(Qt::Horizontal, this);
@@ -100,21 +125,44 @@ TForm1::TForm1(const QString& storeFile, QWidget* parent)
   UpdateStatus();
   UpdateActions();
 
-  // The restored window holds the whole reference area, at the reference position.
-  setGeometry(kFormGeometry);
-  // The tool bars of the window's own areas (dialogs may hold others).
+  // The whole reference area and the inspector beside it, with the bars around them.
   int toolBars = 0;
+  // The tool bars of the window's own areas (dialogs may hold others).
   for (QToolBar* bar : findChildren<QToolBar*>()) {
     if (bar->parentWidget() == this && toolBarArea(bar) != Qt::NoToolBarArea) {
       toolBars += bar->sizeHint().height();
     }
   }
-  resize(kReferenceAreaSize.width() + split->handleWidth() + kInspectorWidth,
-         kReferenceAreaSize.height() + menuBar()->sizeHint().height() + toolBars +
-             statusBar()->sizeHint().height());
+  wholeFormSize_ = QSize(kReferenceAreaSize.width() + split->handleWidth() +
+                             std::max(kInspectorWidth, inspectorPane->minimumSizeHint().width()),
+                         kReferenceAreaSize.height() + menuBar()->sizeHint().height() + toolBars +
+                             statusBar()->sizeHint().height());
+  // The size and place the user left the window in; the first time, the whole form at the
+  // reference position, as far as the screen has room.
+  const QByteArray left = store_->value(QString::fromLatin1(kGeometryKey)).toByteArray();
+  restored_ = !left.isEmpty() && restoreGeometry(left);
+  if (!restored_) {
+    setGeometry(
+        FitToScreen(QRect(kFormGeometry.topLeft(), wholeFormSize_), screen()->availableGeometry()));
+  }
 }
 
-TForm1::~TForm1() = default;
+void TForm1::ShowAsLeft() {
+  // The reference form opens maximised; a window the user left restored comes back restored.
+  if (restored_) {
+    show();
+  } else {
+    showMaximized();
+  }
+}
+
+TForm1::~TForm1() {
+  // The landmark run's thread ends before the window it reports to.
+  if (landmarkSession_) {
+    landmarkSession_->Stop();
+  }
+  analysisOwner_.reset();
+}
 
 QString TForm1::StartupError() const {
   return QString::fromStdString(controller_->StartupError());
@@ -154,7 +202,11 @@ bool TForm1::StartRun(RunRequest request) {
   request.settingsFile = settingsFile_;
   request.arithmetic = arithmetic_;
   request.windowNoise = windowNoise_;
+  request.clearTimePlots = clearTimePlotsAction_->isChecked();
   FollowRun();
+  // Counted first: the run's state change already asks for the analysis view's new filters.
+  ++runsStarted_;
+  analysisShowsLandmarks_ = false;
   try {
     controller_->Start(request);
   } catch (const InputError& e) {
@@ -201,10 +253,26 @@ void TForm1::PlayPause() {
 }
 
 void TForm1::StepOnce() {
-  FollowRun();
-  if (controller_->Active()) {
-    controller_->Step();
+  // A step already made is shown from the history, not made again.
+  if (viewed_ != 0) {
+    ViewStep(viewed_ + 1);
     return;
+  }
+  switch (controller_->State()) {
+    case RunState::kRunning:
+    case RunState::kPaused:
+      controller_->Step();
+      return;
+    case RunState::kFinished:
+    case RunState::kStopped:
+      // The last step of a replay that has ended: nothing after it, and the replay stays.
+      statusBar()->showMessage(
+          QStringLiteral("Step %1 is the last of this replay; Play (Space) replays it")
+              .arg(controller_->LastStep().k),
+          5000);
+      return;
+    case RunState::kIdle:
+      break;
   }
   RunRequest request = current_;
   request.pauseAtStep = 1;
@@ -213,6 +281,9 @@ void TForm1::StepOnce() {
 
 void TForm1::StopRun() {
   controller_->Stop();
+  if (landmarkSession_) {
+    landmarkSession_->Stop();
+  }
 }
 
 void TForm1::ShowPanels(std::uint32_t panels) {
@@ -298,8 +369,8 @@ void TForm1::UpdateStatus() {
     stepLabel_->setText(QStringLiteral("Step %1 of %2 | t = %3 | bk = %4 | %5")
                             .arg(step.k)
                             .arg(step.total)
-                            .arg(step.t, 0, 'g', 6)
-                            .arg(step.bk, 0, 'g', 6)
+                            .arg(step.t, 0, 'g', 15)
+                            .arg(QString::fromStdString(ShortestText(step.bk)))
                             .arg(truth));
   }
   QString stateText = RunStateName(state);
@@ -344,6 +415,8 @@ void TForm1::OnRunEnded(const QStringList& outputErrors, const QString& error) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // A run in progress ends here, its log and final bitmaps written.
   controller_->Stop();
+  store_->setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+  analysis->close();
   event->accept();
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "observer/context.h"
 #include "run/figure_panel.h"
 #include "run/run_controller.h"
+#include "run/run_description.h"
 #include "window/application.h"
 #include "window/frame_pacer.h"
 #include "window/panel_view.h"
@@ -31,16 +35,24 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QTimer;
 
 namespace ordavex {
 
 class StepInspector;
+class AnalysisView;
+class LandmarkSession;
+struct LandmarkRecord;
 
 // Steps the timeline's Page Up and Page Down move by.
 inline constexpr int kTimelinePage = 50;
 
 // The playback speeds offered, in steps per second; the last is kFullSpeed.
 inline constexpr std::array<int, 7> kSpeeds{1, 2, 5, 10, 25, 50, kFullSpeed};
+
+// The window's rectangle shrunk and moved, where needed, so that it and the frame a window manager
+// adds lie inside the available area of its screen; unchanged on a screen too small for any.
+QRect FitToScreen(QRect wanted, const QRect& available);
 
 // The main window: the reference form (eleven picture panels, the memo, the three scenario
 // buttons and the two display options, at their reference places in a scrollable area), and
@@ -61,6 +73,12 @@ class TForm1 : public QMainWindow {
 
   void SetErrorDisplay(ErrorDisplay display) { errorDisplay_ = std::move(display); }
   void ShowError(const QString& message);
+
+  // Shows the window as the user left it (restored, or maximised), or the first time maximised
+  // as the reference form opens, with a restored size that fits the screen.
+  void ShowAsLeft();
+  // The size that shows the whole reference form and the inspector beside it.
+  QSize WholeFormSize() const { return wholeFormSize_; }
 
   // Image1 .. Image10, then Image_courbes.
   const std::array<PanelView*, kFrameCount>& Panels() const { return panels_; }
@@ -88,6 +106,12 @@ class TForm1 : public QMainWindow {
   // working folder, named with the file's number ("scenarioN…" for "dataN.txt", else
   // "scenario1…"). False, with the error shown, when the file is unusable.
   bool OpenScenario(const QString& path);
+  // A landmark scenario (landmark_link.cpp), with these settings, else those beside it (else,
+  // when the window is used by hand, those the user chooses): its run made and shown in the
+  // analysis view. False, with the error shown, when either file is unusable.
+  bool OpenLandmarkScenario(const QString& path, QString settings = {});
+  // No file dialogs: what would ask the user is refused with a message (tests, --auto-click).
+  void SetInteractive(bool on) { interactive_ = on; }
   // Makes a settings file the one every following replay reads (the buttons' included). False,
   // with the loader's message shown, when it is unusable; the current one then stays.
   bool OpenSettings(const QString& path);
@@ -148,11 +172,18 @@ class TForm1 : public QMainWindow {
   QAction* slowerAction = nullptr;
   std::array<QAction*, 3> scenarioActions{};
   QAction* shortcutsAction = nullptr;
+  QAction* panelHelpAction = nullptr;
+  // View: the analysis view, a window of its own.
+  QAction* analysisAction = nullptr;
+  AnalysisView* analysis = nullptr;
+  QMenu* viewMenu = nullptr;
 
   // The timeline over the steps of the current run, its commands (Home, End, Page Up, Page
   // Down) and the step inspector beside the reference area (in a splitter with it).
   QSlider* timeline = nullptr;
   QAction* firstStepAction = nullptr;
+  // Left: the step before the one shown (Right, the Step command, the one after).
+  QAction* stepBackAction = nullptr;
   QAction* lastStepAction = nullptr;
   QAction* pageBackAction = nullptr;
   QAction* pageForwardAction = nullptr;
@@ -172,10 +203,14 @@ class TForm1 : public QMainWindow {
 
   // Pauses a running run, resumes a paused one, or replays the current scenario.
   void PlayPause();
-  // One step then pause; starts a paused run of the current scenario when none is in progress.
+  // From an earlier step of the timeline, shows the next one; at the live end of a running or
+  // paused run, one step then pause; after a run has ended, nothing; with no run yet, starts a
+  // paused run of the current scenario.
   void StepOnce();
   void StopRun();
   void ShowShortcuts();
+  // Help: what the reference form's panels show.
+  void ShowPanelHelp();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -192,11 +227,20 @@ class TForm1 : public QMainWindow {
   // The files (window_files.cpp).
   void AddRecent(const QString& kind, const QString& path);
   void UpdateRecentMenu();
-  // The export (figure_export.cpp): paints the reference area (panels as vectors when `vector`)
+  // The export (figure_export.cpp): a running replay paused, false (the error shown) when it
+  // did not pause.
+  bool PauseForFigure();
+  // Paints the reference area (panels as vectors when `vector`)
   // in its own coordinates.
   void PaintReferenceArea(QPainter& painter, bool vector);
   // The timeline bar and the inspector (timeline_bar.cpp).
   void BuildTimeline();
+  // The analysis view and its View command (analysis_link.cpp); UpdateAnalysis gives it the
+  // run's history as it stands.
+  void BuildAnalysis();
+  void UpdateAnalysis();
+  // The landmark run's records so far, described into the analysis view.
+  void ShowLandmarkRun();
   // The slider's range and position after a step or a change of view.
   void UpdateTimeline();
   // Shows the viewed step's pictures, memo and status, or the live ones.
@@ -233,6 +277,8 @@ class TForm1 : public QMainWindow {
   QLabel* arithmeticLabel_ = nullptr;
   Arithmetic arithmetic_ = Arithmetic::kReference;
   QAction* windowNoiseAction_ = nullptr;
+  // View: the time plots cleared before each replay (off by default, remembered).
+  QAction* clearTimePlotsAction_ = nullptr;
   QLabel* windowNoiseLabel_ = nullptr;
   bool windowNoise_ = false;
   QLabel* stepLabel_ = nullptr;
@@ -241,6 +287,22 @@ class TForm1 : public QMainWindow {
   // What Play and Step replay when no run is in progress: scenario 1 until another is chosen.
   RunRequest current_;
   int viewed_ = 0;
+  // The window's size and place came from the previous session.
+  bool restored_ = false;
+  QSize wholeFormSize_;
+  QTimer* analysisTimer_ = nullptr;
+  std::unique_ptr<AnalysisView> analysisOwner_;
+  // The filters the analysis view shows, run on the scenario of run number analysisFiltersRun_.
+  std::vector<FilterRun> analysisFilters_;
+  int analysisFiltersRun_ = -1;
+  // Runs started so far.
+  int runsStarted_ = 0;
+  // The landmark run, its records as far as the view has them, and whether the analysis view
+  // shows it (rather than the reference replay).
+  std::unique_ptr<LandmarkSession> landmarkSession_;
+  std::vector<LandmarkRecord> landmarkRecords_;
+  bool analysisShowsLandmarks_ = false;
+  bool interactive_ = true;
   QLabel* timelineLabel_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 
 #include "run/layout.h"
 #include "window/main_window.h"
+#include "window/panel_help.h"
 
 namespace ordavex {
 
@@ -72,6 +73,7 @@ void TForm1::BuildForm(QWidget* client) {
     auto* view = new PanelView(g.width, g.height, client);
     view->setObjectName(QString::fromLatin1(g.name));
     view->setGeometry(g.left, g.top, g.width, g.height);
+    view->setToolTip(PanelTooltip(i));
     panels_[i] = view;
   }
   Image1 = panels_[0];
@@ -90,6 +92,7 @@ void TForm1::BuildForm(QWidget* client) {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(kMemo1Geometry);
   Memo1->setReadOnly(true);
+  Memo1->setToolTip(MemoTooltip());
   Button2 = MakeButton(client, "Button2", "Scenario 2", kButton2Geometry);
   Button3 = MakeButton(client, "Button3", "Scenario 3", kButton3Geometry);
   CheckListBox1 = new QListWidget(client);

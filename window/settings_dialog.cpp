@@ -36,6 +36,28 @@ std::vector<int> ValueLineNumbers(const std::string& text, std::size_t count) {
   return numbers;
 }
 
+// An integer value the loader would read as another number: "%d" stops at the first character
+// that is not a digit, so "20.5" would be read as 20, "1e1" as 1 and "0x10" as 0. A whole number
+// may be followed by blanks and a note ("20 steps"), as the loader allows. Empty when it is one;
+// the loader itself judges whatever is not a number at all.
+std::string WholeNumberProblem(const std::string& value) {
+  std::size_t i = value.find_first_not_of(" \t");
+  if (i == std::string::npos) {
+    return {};
+  }
+  if (value[i] == '+' || value[i] == '-') {
+    ++i;
+  }
+  const std::size_t digits = i;
+  while (i < value.size() && value[i] >= '0' && value[i] <= '9') {
+    ++i;
+  }
+  if (i == digits || i == value.size() || value[i] == ' ' || value[i] == '\t') {
+    return {};
+  }
+  return "must be a whole number, is \"" + value + "\"";
+}
+
 // The line number a loader message "file:line: what" names; 0 when it names none.
 int MessageLine(const std::string& message, const std::string& fileName) {
   const std::string prefix = fileName + ":";
@@ -134,7 +156,10 @@ bool SettingsDialog::Save() {
   std::vector<std::string> values;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const std::string value = fields_[i]->text().toStdString();
-    const std::string problem = SettingsValueProblem(value);
+    std::string problem = SettingsValueProblem(value);
+    if (problem.empty() && static_cast<int>(i) < kObserverIntegerSettings) {
+      problem = WholeNumberProblem(value);
+    }
     if (!problem.empty()) {
       Refuse(QStringLiteral("%1 %2").arg(QString::fromLatin1(names[i]),
                                          QString::fromStdString(problem)),

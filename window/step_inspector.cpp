@@ -5,19 +5,35 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "run/step_detail.h"
 
 namespace ordavex {
 
 namespace {
 
+// The shortest text that reads back to the same double, as the trace writes it: bounds a few
+// ulps apart look different.
 QString Number(double v) {
-  return QString::number(v, 'g', 10);
+  return QString::fromStdString(ShortestText(v));
 }
 
-QTableWidget* MakeTable(QWidget* parent, const QString& name, const QStringList& headers) {
-  auto* table = new QTableWidget(parent);
+// A number of the widest form the estimates usually take, for the columns' first width.
+const char* const kWideNumber = "-0.050658693118999998";
+
+// A table that says how wide its columns want to be.
+class InspectorTable final : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+  using QTableWidget::sizeHintForColumn;
+};
+
+InspectorTable* MakeTable(QWidget* parent, const QString& name, const QStringList& headers) {
+  auto* table = new InspectorTable(parent);
   table->setObjectName(name);
   table->setColumnCount(static_cast<int>(headers.size()));
   table->setHorizontalHeaderLabels(headers);
@@ -25,14 +41,30 @@ QTableWidget* MakeTable(QWidget* parent, const QString& name, const QStringList&
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->setFocusPolicy(Qt::NoFocus);
-  // One line per row: a number too long for its column is elided and shown whole in its tooltip.
+  // One line per row, each column as wide as its widest cell: numbers are never cut. The room
+  // left goes to the last column.
   table->setWordWrap(false);
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setStretchLastSection(true);
   // The inspector takes the height the reference area leaves it; the tables scroll.
   table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() * 3);
   return table;
+}
+
+// The width a table needs to show a row of these cells, and its header, without scrolling
+// sideways: measured on the table itself, with the row put in and taken out again.
+int WidthFor(InspectorTable* table, const QStringList& cells) {
+  const int rows = table->rowCount();
+  table->insertRow(rows);
+  int width = 2 * table->frameWidth() +
+              table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+  for (int c = 0; c < table->columnCount() && c < cells.size(); ++c) {
+    table->setItem(rows, c, new QTableWidgetItem(cells[c]));
+    width += std::max(table->sizeHintForColumn(c), table->horizontalHeader()->sectionSizeHint(c));
+  }
+  table->removeRow(rows);
+  return width;
 }
 
 void SetRow(QTableWidget* table, int row, const QStringList& cells) {
@@ -69,6 +101,15 @@ StepInspector::StepInspector(QWidget* parent) : QWidget(parent) {
   layout->addWidget(estimate_, 2);
   layout->addWidget(counts_);
   layout->addWidget(bearings_, 5);
+  // Wide enough for numbers of every digit in the columns that hold them.
+  const QString wide = QString::fromLatin1(kWideNumber);
+  const int tables = std::max(
+      WidthFor(static_cast<InspectorTable*>(estimate_),
+               {QStringLiteral("heading"), wide, wide, QStringLiteral("-8.88888e-88")}),
+      WidthFor(
+          static_cast<InspectorTable*>(bearings_),
+          {QStringLiteral("000000"), wide, QStringLiteral("outlier"), QStringLiteral("accepted")}));
+  setMinimumWidth(tables + layout->contentsMargins().left() + layout->contentsMargins().right());
   Clear();
 }
 
@@ -93,7 +134,7 @@ void StepInspector::Show(const StepEntry& entry) {
   }
   title_->setText(QStringLiteral("Step %1, t = %2, bk = %3\ntrue position (%4, %5): %6")
                       .arg(f.k)
-                      .arg(entry.t, 0, 'g', 6)
+                      .arg(entry.t, 0, 'g', 15)
                       .arg(Number(entry.bk))
                       .arg(Number(f.truthX))
                       .arg(Number(f.truthY))

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "window/analysis_view.h"
 #include "window/main_window.h"
 #include "window/reference_form.h"
 #include "window/step_inspector.h"
@@ -20,14 +21,14 @@ namespace ordavex {
 
 void TForm1::BuildTimeline() {
   // Before the Help menu, which stays last.
-  QMenu* viewMenu = new QMenu(QStringLiteral("&Timeline"), this);
+  QMenu* timelineMenu = new QMenu(QStringLiteral("&Timeline"), this);
   QAction* before = nullptr;
   for (QAction* top : menuBar()->actions()) {
     if (top->text() == QStringLiteral("&Help")) {
       before = top;
     }
   }
-  menuBar()->insertMenu(before, viewMenu);
+  menuBar()->insertMenu(before, timelineMenu);
   firstStepAction =
       MakeAction(this, QStringLiteral("&First step"),
                  QStringLiteral("Show the first step of the run"), {QKeySequence(Qt::Key_Home)});
@@ -41,17 +42,26 @@ void TForm1::BuildTimeline() {
   pageForwardAction = MakeAction(this, QStringLiteral("&Forward %1 steps").arg(kTimelinePage),
                                  QStringLiteral("Show the step %1 steps later").arg(kTimelinePage),
                                  {QKeySequence(Qt::Key_PageDown)});
+  stepBackAction = MakeAction(this, QStringLiteral("B&ack one step"),
+                              QStringLiteral("Show the step before (Right shows the next one)"),
+                              {QKeySequence(Qt::Key_Left)});
   const auto shown = [this] { return viewed_ != 0 ? viewed_ : controller_->LastStep().k; };
+  connect(stepBackAction, &QAction::triggered, this, [this, shown] {
+    if (shown() > 1) {
+      ViewStep(shown() - 1);
+    }
+  });
   connect(firstStepAction, &QAction::triggered, this, [this] { ViewStep(1); });
   connect(lastStepAction, &QAction::triggered, this, &TForm1::FollowRun);
   connect(pageBackAction, &QAction::triggered, this,
           [this, shown] { ViewStep(std::max(1, shown() - kTimelinePage)); });
   connect(pageForwardAction, &QAction::triggered, this,
           [this, shown] { ViewStep(shown() + kTimelinePage); });
-  for (QAction* action : {firstStepAction, lastStepAction, pageBackAction, pageForwardAction}) {
+  for (QAction* action :
+       {firstStepAction, stepBackAction, lastStepAction, pageBackAction, pageForwardAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    viewMenu->addAction(action);
+    timelineMenu->addAction(action);
   }
 
   QToolBar* bar = new QToolBar(QStringLiteral("Timeline"), this);
@@ -84,7 +94,6 @@ void TForm1::BuildTimeline() {
   inspectorPane = new QGroupBox(QStringLiteral("Step inspector"), this);
   inspectorPane->setObjectName(QStringLiteral("stepInspector"));
   inspector = new StepInspector(inspectorPane);
-  inspector->setMinimumWidth(kInspectorWidth - 20);
   auto* paneLayout = new QVBoxLayout(inspectorPane);
   paneLayout->setContentsMargins(4, 4, 4, 4);
   paneLayout->addWidget(inspector);
@@ -154,6 +163,9 @@ void TForm1::UpdateTimeline() {
 }
 
 void TForm1::UpdateInspector() {
+  if (!analysisShowsLandmarks_) {
+    analysis->SetStep(viewed_);
+  }
   const int k = viewed_ != 0 ? viewed_ : controller_->LastStep().k;
   if (k == 0) {
     inspector->Clear();

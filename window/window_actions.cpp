@@ -14,11 +14,13 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "window/main_window.h"
+#include "window/panel_help.h"
 
 namespace ordavex {
 
@@ -26,6 +28,7 @@ namespace {
 
 const char* const kArithmeticKey = "arithmetic";
 const char* const kWindowNoiseKey = "windowNoise";
+const char* const kClearTimePlotsKey = "clearTimePlots";
 
 QString SpeedName(int stepsPerSecond) {
   if (stepsPerSecond == kFullSpeed) {
@@ -122,7 +125,8 @@ void TForm1::BuildActions() {
                  QStringLiteral("Pause the run, resume it, or replay the current scenario"),
                  {QKeySequence(Qt::Key_Space)});
   stepAction =
-      MakeAction(this, QStringLiteral("&Step"), QStringLiteral("Make one step, then pause"),
+      MakeAction(this, QStringLiteral("&Step"),
+                 QStringLiteral("Make one step, then pause; on the timeline, show the next step"),
                  {QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Period)});
   stopAction = MakeAction(this, QStringLiteral("S&top"),
                           QStringLiteral("End the run here: the log and the final bitmaps are "
@@ -197,7 +201,25 @@ void TForm1::BuildActions() {
   connect(fasterAction, &QAction::triggered, this, [shift] { shift(1); });
   connect(slowerAction, &QAction::triggered, this, [shift] { shift(-1); });
 
+  viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+  clearTimePlotsAction_ =
+      viewMenu->addAction(QStringLiteral("&Clear the time plots before each replay"));
+  clearTimePlotsAction_->setObjectName(QStringLiteral("clearTimePlotsAction"));
+  clearTimePlotsAction_->setCheckable(true);
+  clearTimePlotsAction_->setToolTip(
+      QStringLiteral("Clear Image6 to Image9 and Image_courbes when a replay starts, rather than "
+                     "draw each replay over the last (the log and the bitmaps are unchanged)"));
+  clearTimePlotsAction_->setChecked(
+      store_->value(QString::fromLatin1(kClearTimePlotsKey), false).toBool());
+  connect(clearTimePlotsAction_, &QAction::toggled, this,
+          [this](bool on) { store_->setValue(QString::fromLatin1(kClearTimePlotsKey), on); });
+
   QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+  panelHelpAction = MakeAction(this, QStringLiteral("&What the panels show"),
+                               QStringLiteral("What each panel of the form draws, and why"), {});
+  panelHelpAction->setObjectName(QStringLiteral("panelHelpAction"));
+  connect(panelHelpAction, &QAction::triggered, this, &TForm1::ShowPanelHelp);
+  helpMenu->addAction(panelHelpAction);
   shortcutsAction = MakeAction(this, QStringLiteral("&Keyboard shortcuts"),
                                QStringLiteral("List the keyboard shortcuts"),
                                {QKeySequence(QKeySequence::HelpContents)});
@@ -274,6 +296,23 @@ void TForm1::UpdateActions() {
   playPauseAction->setIconText(state == RunState::kRunning ? QStringLiteral("Pause")
                                                            : QStringLiteral("Play"));
   stopAction->setEnabled(controller_->Active());
+}
+
+void TForm1::ShowPanelHelp() {
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("panelHelpDialog"));
+  dialog->setWindowTitle(QStringLiteral("What the panels show"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* text = new QTextBrowser(dialog);
+  text->setObjectName(QStringLiteral("panelHelp"));
+  text->setHtml(PanelHelpHtml());
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(text);
+  layout->addWidget(buttons);
+  dialog->resize(560, 620);
+  dialog->show();
 }
 
 void TForm1::ShowShortcuts() {

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "landmarks/scenario.h"
 #include "observer/input_error.h"
 #include "observer/observer.h"
 #include "window/main_window.h"
@@ -39,6 +40,10 @@ QString DroppedFile(const QMimeData* mime) {
 }  // namespace
 
 bool TForm1::OpenScenario(const QString& path) {
+  // The landmark model's scenarios say so in their first line.
+  if (IsLandmarkScenarioFile(path.toStdString()) && !QFileInfo(path).isDir()) {
+    return OpenLandmarkScenario(path);
+  }
   RunRequest request;
   request.scenarioFile = QFileInfo(path).absoluteFilePath().toStdString();
   request.scenarioNumber = ScenarioNumberOfFile(request.scenarioFile);

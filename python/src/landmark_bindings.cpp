@@ -35,8 +35,17 @@ std::string FirstLine(const std::string& fileName) {
   return line;
 }
 
+// (c, d) of the first line, then (c2, d2) and so on of the further ones; None without a bound.
 py::object Drift(const LandmarkSettings::Drift& drift) {
-  return drift.given ? py::object(py::make_tuple(drift.c, drift.d)) : py::object(py::none());
+  if (!drift.given) {
+    return py::none();
+  }
+  py::list values;
+  for (const LandmarkSettings::Drift::Line& line : drift.Lines()) {
+    values.append(line.c);
+    values.append(line.d);
+  }
+  return py::tuple(values);
 }
 
 }  // namespace

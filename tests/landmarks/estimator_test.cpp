@@ -46,6 +46,9 @@ struct EdgeCase {
   bool edges;
   Arithmetic arithmetic;
   int startBoxes = 1;
+  int predictFrom = 1;
+  double headingScale = 1.0;
+  bool twoLines = false;
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) {
@@ -60,6 +63,11 @@ TEST_P(TruthInside, AtEveryEstimatedStep) {
   const EdgeCase& c = GetParam();
   LandmarkSettings settings = testing::SimulatedSettings(c.drift, c.lag);
   settings.startBoxes = c.startBoxes;
+  settings.predictFrom = c.predictFrom;
+  settings.bisectionHeadingScale = c.headingScale;
+  if (c.twoLines) {
+    testing::AddShortDriftLines(settings);
+  }
   const Simulator sim(settings, c.straying, 45.0);
   LandmarkScenario s = sim.Scenario(kRing);
   if (c.edges) {
@@ -101,7 +109,30 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"BangBangAtTheEdgesFromEightBoxes", Straying::kBangBang, true, 0.0,
                                true, Arithmetic::kReference, 8},
                       EdgeCase{"RigorousBangBangAtTheEdgesFromEightBoxes", Straying::kBangBang,
-                               true, 0.0, true, Arithmetic::kRigorous, 8}),
+                               true, 0.0, true, Arithmetic::kRigorous, 8},
+                      // The previous step's boxes met with older estimates, each predicted over
+                      // its whole span: drift at the edge of the integrated bounds is where one
+                      // composed prediction could lose the truth that the chain of steps keeps.
+                      EdgeCase{"SteadyDriftAtTheEdgesFromThirtyPastEstimates", Straying::kSteady,
+                               true, 0.0, true, Arithmetic::kReference, 1, 30},
+                      EdgeCase{"RigorousLaggedSteadyDriftFromThirtyPastEstimates",
+                               Straying::kSteady, true, 0.3, true, Arithmetic::kRigorous, 1, 30},
+                      EdgeCase{"RigorousBangBangFromEightBoxesAndTenPastEstimates",
+                               Straying::kBangBang, true, 0.0, true, Arithmetic::kRigorous, 8, 10},
+                      EdgeCase{"BangBangWithoutDriftBoundsFromTenPastEstimates",
+                               Straying::kBangBang, false, 0.0, true, Arithmetic::kReference, 1,
+                               10},
+                      // The heading bisected as if a radian were 4 m, and as if it were 0.1 m.
+                      EdgeCase{"RigorousBangBangHeadingBisectedFirst", Straying::kBangBang, true,
+                               0.0, true, Arithmetic::kRigorous, 1, 1, 4.0},
+                      EdgeCase{"BangBangHeadingBisectedLast", Straying::kBangBang, true, 0.0, true,
+                               Arithmetic::kReference, 4, 1, 0.1},
+                      // Drift bounds of two lines each, the least of them at the edge.
+                      EdgeCase{"RigorousBangBangTwoLineDrift", Straying::kBangBang, true, 0.0, true,
+                               Arithmetic::kRigorous, 1, 1, 1.0, true},
+                      EdgeCase{"RigorousLaggedSteadyTwoLineDriftFromThirtyPastEstimates",
+                               Straying::kSteady, true, 0.3, true, Arithmetic::kRigorous, 1, 30,
+                               1.0, true}),
     [](const auto& row) { return row.param.name; });
 
 TEST(LandmarkEstimator, EveryThreadCountGivesTheSameBits) {
@@ -205,8 +236,13 @@ LandmarkScenario WithABurst(const Simulator& sim, std::size_t from, std::size_t 
   return s;
 }
 
-TEST(LandmarkEstimator, AnEmptyEstimateStartsAgainFromThePrior) {
-  const LandmarkSettings settings = testing::SimulatedSettings();
+class Recovery : public ::testing::TestWithParam<int> {};
+
+// From the previous step only, and from past estimates too: the estimates of the burst's steps
+// (which may have lost the truth) are not carried past a restart.
+TEST_P(Recovery, AnEmptyEstimateStartsAgainFromThePrior) {
+  LandmarkSettings settings = testing::SimulatedSettings();
+  settings.predictFrom = GetParam();
   const Simulator sim(settings, Straying::kSteady, 45.0);
   const LandmarkScenario s = WithABurst(sim, 200, 8);
   const EstimatedRun run = Estimate(s, settings);
@@ -231,6 +267,36 @@ TEST(LandmarkEstimator, AnEmptyEstimateStartsAgainFromThePrior) {
   }
   EXPECT_GT(emptied, 0);
   EXPECT_EQ(restarts, emptied - (afterEmpty ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(PastEstimates, Recovery, ::testing::Values(1, 10, 40));
+
+// Older estimates predicted over their whole spans bound the heading by c_ω + d_ω T once, where
+// the chain of steps adds c_ω at each step: with a loose instantaneous bound, so that c_ω sets
+// the heading's error between two steps, the heading comes out narrower.
+TEST(LandmarkEstimator, PastEstimatesNarrowTheHeading) {
+  LandmarkSettings settings = testing::SimulatedSettings();
+  settings.turnRateError = 1.0;
+  settings.turnRateDrift = {true, 0.1, 0.01, {}};
+  const Simulator sim(settings, Straying::kSteady, 45.0);
+  LandmarkScenario s = sim.Scenario(kRing);
+  sim.ToTheEdges(s);
+  double width[2] = {0, 0};
+  int counted[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    settings.predictFrom = i == 0 ? 1 : 30;
+    const EstimatedRun run = Estimate(s, settings);
+    for (const LandmarkStep& step : run.steps) {
+      if (step.estimated) {
+        ASSERT_TRUE(HoldsPose(step.estimate, sim.At(step.t))) << i << " step " << step.k;
+        width[i] += Width(step.estimate[3]);
+        ++counted[i];
+      }
+    }
+  }
+  ASSERT_EQ(counted[0], counted[1]);
+  // The ring of landmarks pins the heading at most steps: a few per cent narrower on this run.
+  EXPECT_LT(width[1], 0.99 * width[0]) << width[0] / counted[0] << " " << width[1] / counted[1];
 }
 
 TEST(LandmarkEstimator, WithoutRecoveryAnEmptyEstimateStaysEmpty) {

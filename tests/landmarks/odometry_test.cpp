@@ -19,6 +19,7 @@ struct OdometryCase {
   Straying straying;
   bool drift;
   double lag;
+  bool twoLines = false;
 };
 
 void PrintTo(const OdometryCase& c, std::ostream* os) {
@@ -34,7 +35,10 @@ class OdometryBounds : public ::testing::TestWithParam<OdometryCase> {
   template <class R>
   void Check() {
     const OdometryCase& c = GetParam();
-    const LandmarkSettings settings = testing::SimulatedSettings(c.drift, c.lag);
+    LandmarkSettings settings = testing::SimulatedSettings(c.drift, c.lag);
+    if (c.twoLines) {
+      testing::AddShortDriftLines(settings);
+    }
     const Simulator sim(settings, c.straying, 40.0);
     Odometry<R> odometry(sim.Commands(), settings);
     odometry.Reach(40.0);
@@ -108,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OdometryCase{"BangBang", Straying::kBangBang, true, 0.0},
                       OdometryCase{"BangBangWithoutDriftBounds", Straying::kBangBang, false, 0.0},
                       OdometryCase{"BangBangLagged", Straying::kBangBang, true, 0.35},
-                      OdometryCase{"SteadyDriftLagged", Straying::kSteady, true, 0.35}),
+                      OdometryCase{"SteadyDriftLagged", Straying::kSteady, true, 0.35},
+                      OdometryCase{"SteadyDriftTwoLines", Straying::kSteady, true, 0.0, true},
+                      OdometryCase{"BangBangTwoLines", Straying::kBangBang, true, 0.0, true},
+                      OdometryCase{"BangBangLaggedTwoLines", Straying::kBangBang, true, 0.35,
+                                   true}),
     [](const auto& row) { return row.param.name; });
 
 TEST(Odometry, TheRigorousEnclosureHoldsTheReferenceValues) {
@@ -150,6 +158,42 @@ TEST(Odometry, TheDriftBoundsTightenOldMeasurements) {
   EXPECT_DOUBLE_EQ(a.headingError, 0.03 + 0.02 * 8);
   EXPECT_DOUBLE_EQ(b.headingError, 0.2 * 8);
   EXPECT_LT(a.positionError, 0.5 * b.positionError);
+}
+
+// A drift bound of two lines gives, over each span, bounds no wider than either line alone, and
+// those of the tighter line: the short line over short spans, the flat one over long spans.
+TEST(Odometry, TwoDriftLinesGiveTheLeastOfTheirBounds) {
+  LandmarkSettings both = testing::SimulatedSettings(true);
+  testing::AddShortDriftLines(both);
+  LandmarkSettings longLine = testing::SimulatedSettings(true);
+  LandmarkSettings shortLine = both;
+  shortLine.speedDrift = {true, 0.005, 0.03, {}};
+  shortLine.turnRateDrift = {true, 0.01, 0.05, {}};
+  const Simulator sim(both, Straying::kNone, 20.0);
+  Odometry<RoundNearest> a(sim.Commands(), both);
+  Odometry<RoundNearest> l(sim.Commands(), longLine);
+  Odometry<RoundNearest> s(sim.Commands(), shortLine);
+  for (Odometry<RoundNearest>* o : {&a, &l, &s}) {
+    o->Reach(20.0);
+  }
+  for (double span : {0.1, 0.3, 0.6, 2.0, 8.0}) {
+    const auto between = [&](Odometry<RoundNearest>& o) {
+      return o.Between(o.At(2.0), o.At(2.0 + span));
+    };
+    const Motion m = between(a);
+    const Motion ml = between(l);
+    const Motion ms = between(s);
+    EXPECT_EQ(m.headingError, std::min(ml.headingError, ms.headingError)) << span;
+    EXPECT_LE(m.positionError, std::min(ml.positionError, ms.positionError)) << span;
+    if (span == 0.3) {
+      EXPECT_LT(m.headingError, ml.headingError);
+      EXPECT_LT(m.positionError, ml.positionError);
+    }
+    if (span == 8.0) {
+      EXPECT_LT(m.headingError, ms.headingError);
+      EXPECT_LT(m.positionError, ms.positionError);
+    }
+  }
 }
 
 TEST(Odometry, EqualTimesMeanNoMotion) {

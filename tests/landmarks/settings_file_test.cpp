@@ -46,6 +46,8 @@ TEST(LandmarkSettingsFile, ReadsTheRequiredKeysAndGivesTheOptionalOnesTheirDefau
   EXPECT_FALSE(s.turnRateDrift.given);
   EXPECT_TRUE(s.recovery);
   EXPECT_EQ(s.startBoxes, 1);
+  EXPECT_EQ(s.predictFrom, 1);
+  EXPECT_EQ(s.bisectionHeadingScale, 1.0);
 }
 
 TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
@@ -56,7 +58,9 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
                                   "speed-drift none\n"
                                   "estimate-at rate 2.5\n"
                                   "lag 0.25\n"
-                                  "start-boxes 16\n" +
+                                  "start-boxes 16\n"
+                                  "bisection-heading-scale 2.5\n"
+                                  "predict-from 30\n" +
                                   kRequired);
   EXPECT_FALSE(s.recovery);
   EXPECT_TRUE(s.turnRateDrift.given);
@@ -67,10 +71,21 @@ TEST(LandmarkSettingsFile, ReadsEveryOptionalKeyInAnyOrder) {
   EXPECT_EQ(s.rate, 2.5);
   EXPECT_EQ(s.lag, 0.25);
   EXPECT_EQ(s.startBoxes, 16);
+  EXPECT_EQ(s.predictFrom, 30);
+  EXPECT_EQ(s.bisectionHeadingScale, 2.5);
 }
 
 TEST(LandmarkSettingsFile, WritingAndReadingGivesTheSameSettings) {
-  LandmarkSettings s = Read(kHeader + "speed-drift 0.02 0.01\nestimate-at rate 3\n" + kRequired);
+  LandmarkSettings s = Read(kHeader +
+                            "speed-drift 0.02 0.01\nturn-rate-drift 0.1 0.02 0.01 0.3 0.05 0.1\n"
+                            "estimate-at rate 3\n" +
+                            kRequired);
+  ASSERT_EQ(s.turnRateDrift.further.size(), 2U);
+  EXPECT_EQ(s.turnRateDrift.further[0].c, 0.01);
+  EXPECT_EQ(s.turnRateDrift.further[0].d, 0.3);
+  EXPECT_EQ(s.turnRateDrift.further[1].c, 0.05);
+  EXPECT_EQ(s.turnRateDrift.further[1].d, 0.1);
+  EXPECT_TRUE(s.speedDrift.further.empty());
   s.lag = 0.1 + 0.2;
   std::ostringstream out;
   WriteLandmarkSettings(out, s);
@@ -78,6 +93,9 @@ TEST(LandmarkSettingsFile, WritingAndReadingGivesTheSameSettings) {
   EXPECT_EQ(back.lag, 0.1 + 0.2);
   EXPECT_EQ(back.speedDrift.c, 0.02);
   EXPECT_EQ(back.speedDrift.d, 0.01);
+  ASSERT_EQ(back.turnRateDrift.Lines().size(), 3U);
+  EXPECT_EQ(back.turnRateDrift.Lines()[2].c, 0.05);
+  EXPECT_EQ(back.turnRateDrift.Lines()[2].d, 0.1);
   EXPECT_EQ(back.rate, 3);
   EXPECT_EQ(back.prior, s.prior);
   std::ostringstream again;
@@ -186,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.txt:2: lag: must be at most 1000, is 2000"},
         BadSettings{"DriftNoneWithAValue", kHeader + "speed-drift none 3\n",
                     "s.txt:2: speed-drift: unexpected \"3\" after the last value"},
+        BadSettings{"SecondDriftLineMissingRate", kHeader + "speed-drift 0.1 0.2 0.3\n",
+                    "s.txt:2: speed-drift: missing value (d2)"},
+        BadSettings{"FiveDriftLines",
+                    kHeader + "turn-rate-drift 0.1 0.1 0.2 0.2 0.3 0.3 0.4 0.4 0.5 0.5\n",
+                    "s.txt:2: turn-rate-drift: unexpected \"0.5\" after the last value"},
+        BadSettings{"ThirdDriftLineNegative",
+                    kHeader + "turn-rate-drift 0.1 0.1 0.2 0.2 -0.3 0.3\n",
+                    "s.txt:2: turn-rate-drift: c3 must not be negative, is -0.3"},
+        BadSettings{"SecondDriftLineNotANumber", kHeader + "speed-drift 0.1 0.1 0.2 x\n",
+                    "s.txt:2: speed-drift: d2: not a number \"x\""},
         BadSettings{"DriftMissingRate", kHeader + "speed-drift 0.1\n",
                     "s.txt:2: speed-drift: missing value (d)"},
         BadSettings{"RecoveryYes", kHeader + "recovery yes\n",
@@ -193,7 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"NoStartBox", kHeader + "start-boxes 0\n",
                     "s.txt:2: start-boxes: must be at least 1, is 0"},
         BadSettings{"TooManyStartBoxes", kHeader + "start-boxes 5000\n",
-                    "s.txt:2: start-boxes: must be at most 4096, is 5000"}),
+                    "s.txt:2: start-boxes: must be at most 4096, is 5000"},
+        BadSettings{"NoPastEstimate", kHeader + "predict-from 0\n",
+                    "s.txt:2: predict-from: must be at least 1, is 0"},
+        BadSettings{"TooManyPastEstimates", kHeader + "predict-from 1001\n",
+                    "s.txt:2: predict-from: must be at most 1000, is 1001"},
+        BadSettings{"PastEstimatesNotAnInteger", kHeader + "predict-from 2.5\n",
+                    "s.txt:2: predict-from: not an integer \"2.5\""},
+        BadSettings{"HeadingScaleZero", kHeader + "bisection-heading-scale 0\n",
+                    "s.txt:2: bisection-heading-scale: must be positive, is 0"},
+        BadSettings{"HeadingScaleNegative", kHeader + "bisection-heading-scale -1\n",
+                    "s.txt:2: bisection-heading-scale: must not be negative, is -1"},
+        BadSettings{"HeadingScaleHuge", kHeader + "bisection-heading-scale 1e5\n",
+                    "s.txt:2: bisection-heading-scale: must be at most 10000, is 1e+05"},
+        BadSettings{"HeadingScaleTwice",
+                    kHeader + "bisection-heading-scale 2\nbisection-heading-scale 3\n",
+                    "s.txt:3: bisection-heading-scale: repeated (first on line 2)"}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -121,7 +121,18 @@ class Simulator {
   // The errors as (switch time, speed error, turn-rate error), from time 0.
   void MakeErrors(Straying straying, unsigned seed) {
     const auto& s = settings_;
-    const auto edge = [](double e, const LandmarkSettings::Drift& d, bool steady) {
+    // A drift bound of several lines holds line by line: the least c and the least d of its
+    // lines make one line below all of them.
+    const auto least = [](const LandmarkSettings::Drift& d) {
+      LandmarkSettings::Drift one = d;
+      for (const auto& line : d.further) {
+        one.c = std::min(one.c, line.c);
+        one.d = std::min(one.d, line.d);
+      }
+      return one;
+    };
+    const auto edge = [&](double e, const LandmarkSettings::Drift& drift, bool steady) {
+      const LandmarkSettings::Drift d = least(drift);
       if (!d.given) {
         return steady ? 0.99 * e : 0.0;
       }
@@ -138,7 +149,8 @@ class Simulator {
       return;
     }
     // Bang-bang around the largest steady drift: amplitude A, half-period P with A P <= c.
-    const auto wave = [](double e, const LandmarkSettings::Drift& d) {
+    const auto wave = [&](double e, const LandmarkSettings::Drift& drift) {
+      const LandmarkSettings::Drift d = least(drift);
       const double mean = d.given ? 0.99 * std::min(e, d.d) : 0.0;
       const double amplitude = 0.99 * e - mean;
       const double half = d.given ? (amplitude > 0 ? 0.99 * d.c / amplitude : 1.0) : 0.5;
@@ -226,13 +238,20 @@ inline LandmarkSettings SimulatedSettings(bool drift = true, double lag = 0.0) {
   s.speedError = 0.05;
   s.turnRateError = 0.2;
   if (drift) {
-    s.speedDrift = {true, 0.02, 0.01};
-    s.turnRateDrift = {true, 0.03, 0.02};
+    s.speedDrift = {true, 0.02, 0.01, {}};
+    s.turnRateDrift = {true, 0.03, 0.02, {}};
   }
   s.rangeError = {0.05, 0.02, 0.05, 0.02};
   s.bearingError = 0.05;
   s.prior = {-15, 15, -15, 15, -3.2, 3.2};
   return s;
+}
+
+// A second line on each drift bound, tighter than SimulatedSettings's over short intervals (up to
+// 0.75 s for the speed, 0.67 s for the turn rate) and steeper.
+inline void AddShortDriftLines(LandmarkSettings& s) {
+  s.speedDrift.further = {{0.005, 0.03}};
+  s.turnRateDrift.further = {{0.01, 0.05}};
 }
 
 // The angle a - b in [-pi, pi].

@@ -52,6 +52,9 @@ def test_landmark_files_are_told_apart_by_their_first_line(tmp_path):
     assert isinstance(settings, ordavex.LandmarkSettings)
     assert (settings.m, settings.q, settings.estimate_at, settings.rate) == (2, 0, "rate", 2.0)
     assert settings.speed_drift == (0.02, 0.01) and settings.turn_rate_drift is None
+    (tmp_path / "lines.txt").write_text(
+        SETTINGS.replace("turn-rate-drift none", "turn-rate-drift 0.03 0.02 0.01 0.1"))
+    assert ordavex.read_settings(tmp_path / "lines.txt").turn_rate_drift == (0.03, 0.02, 0.01, 0.1)
     assert tuple(settings.prior) == (-2, 6, -6, 4, -3.2, 3.2) and settings.recovery is False
     assert settings.start_boxes == 1
 

@@ -209,6 +209,14 @@ class DerivedFromASimulatedDataset(unittest.TestCase):
         # Over 10 s the held errors reach at most OMEGA_ERROR * 10 and mostly far less.
         self.assertGreater(c_w + 10 * d_w, 0.1 * OMEGA_ERROR * 10)
         self.assertLess(c_w + 10 * d_w, 3 * OMEGA_ERROR * 10)
+        # The speed's line of every length, then its short one, tighter over the shortest length
+        # and steeper; the least of them covers the simulated error over 10 s.
+        drift = list(map(float, self.values["speed-drift"]))
+        self.assertEqual(len(drift), 4)
+        (c, d), (c2, d2) = (drift[0], drift[1]), (drift[2], drift[3])
+        self.assertLess(c2 + 0.1 * d2, c + 0.1 * d)
+        self.assertGreater(d2, d)
+        self.assertGreaterEqual(min(c + 10 * d, c2 + 10 * d2, 10 * e_v), 0.1 * SPEED_ERROR * 10)
 
     def test_q_absorbs_the_burst_of_confusions(self):
         self.assertGreaterEqual(int(self.values["q"][0]), 3 + 1)

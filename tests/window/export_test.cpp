@@ -2,10 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -123,6 +126,41 @@ TEST_F(ExportTest, ExportDuringARunPausesItFirst) {
 
   EXPECT_EQ(form->Controller().State(), RunState::kPaused);
   EXPECT_EQ(SvgCount(SvgElements(File("track.svg")), "error"), 0);
+  form->Controller().Stop();
+}
+
+// Ctrl+E at step k exports step k: the run pauses before the dialog asks what to export, not
+// once the file is chosen.
+TEST_F(ExportTest, ExportCommandPausesTheRunTheMomentItIsChosen) {
+  auto form = MakeForm();
+  form->SetSpeed(10);
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Controller().LastStep().k >= 2; }));
+  const int chosen = form->Controller().LastStep().k;
+  std::optional<RunState> whileAsked;
+  int stepWhileAsked = 0;
+  // Answers the dialog once it is up.
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, form.get(), [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || whileAsked) {
+      return;
+    }
+    whileAsked = form->Controller().State();
+    QTest::qWait(300);
+    stepWhileAsked = form->Controller().LastStep().k;
+    dialog->close();
+  });
+  answer.start();
+
+  form->exportAction->trigger();
+
+  ASSERT_TRUE(whileAsked.has_value());
+  EXPECT_EQ(*whileAsked, RunState::kPaused);
+  // At most the step under way when the command came.
+  EXPECT_LE(stepWhileAsked, chosen + 1);
+  EXPECT_EQ(form->Controller().State(), RunState::kPaused);
   form->Controller().Stop();
 }
 

@@ -141,6 +141,8 @@ TEST_F(FullSpeedTest, WindowRepaintsAtMostOncePerFrameAndShowsThePavingGrow) {
 // next step over before the last one was taken, and a watched picture is painted as it comes.
 TEST_F(WindowTest, AtAWatchedSpeedEveryStepIsPaintedThoughTheGuiThreadStalls) {
   auto form = MakeForm();
+  // Every panel in view, as on a screen with room for the whole form.
+  form->resize(form->WholeFormSize());
   form->SetSpeed(50);
   EventCounter trajectoryPaints(QEvent::Paint);
   EventCounter memoPaints(QEvent::Paint);

@@ -447,8 +447,10 @@ TEST_F(PlaybackTest, KeyboardShortcutListNamesEveryShortcut) {
   }
 }
 
-TEST_F(PlaybackTest, RestoredWindowHoldsTheReferenceAreaAndASmallOneScrollsIt) {
+TEST_F(PlaybackTest, WholeFormSizeHoldsTheReferenceAreaAndASmallerWindowScrollsIt) {
   auto form = MakeForm();
+  form->resize(form->WholeFormSize());
+  QTest::qWait(10);
   QScrollArea* area = form->ReferenceArea();
   EXPECT_GE(area->viewport()->width(), 1201);
   EXPECT_GE(area->viewport()->height(), 729);

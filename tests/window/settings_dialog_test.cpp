@@ -124,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "observer.txt:7: the x lower bound is not a finite number"},
         BadValueCase{"EmptyBound", 11, "",
                      "observer.txt:14: expected a number for the speed upper bound"},
-        BadValueCase{"ValueThatWouldBeAComment", 0, "%3", "m (window length) starts a comment"}),
+        BadValueCase{"ValueThatWouldBeAComment", 0, "%3", "m (window length) starts a comment"},
+        // The loader reads "%d": these would be read as 20, 1 and 0.
+        BadValueCase{"FractionForAWholeNumber", 0, "20.5",
+                     "m (window length) must be a whole number, is \"20.5\""},
+        BadValueCase{"ExponentForAWholeNumber", 3, "1e1",
+                     "bisectionLimit must be a whole number, is \"1e1\""},
+        BadValueCase{"HexadecimalForAWholeNumber", 1, "0x1",
+                     "q (tolerated outliers) must be a whole number, is \"0x1\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SettingsDialogTest, MissingFileStartsEmptyAndSaveMakesIt) {

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
 
 #include "run/layout.h"
+#include "run/step_detail.h"
 #include "tests/support/fixtures.h"
 #include "tests/window/window_fixture.h"
 #include "window/step_inspector.h"
@@ -198,6 +202,86 @@ TEST_F(TimelineTest, InspectorListsTheWindowWithFlagsAndRejections) {
   EXPECT_THAT(
       form->inspector->findChild<QLabel*>(QStringLiteral("inspectorCounts"))->text().toStdString(),
       ::testing::HasSubstr("did not run"));
+}
+
+TEST_F(TimelineTest, LeftAndRightMoveOneStepThroughAFinishedReplay) {
+  auto form = MakeForm();
+  ClickAndWait(*form, form->Button1);
+  const std::string log = Read("info.txt");
+  // At the live end of a finished replay, Right has nowhere to go: the replay stays.
+  QTest::keyClick(form.get(), Qt::Key_Right);
+  EXPECT_EQ(form->Controller().State(), RunState::kFinished);
+  EXPECT_EQ(form->Controller().LastStep().k, kSteps);
+  EXPECT_EQ(form->ViewedStep(), 0);
+  struct Press {
+    Qt::Key key;
+    int viewed;  // 0: the live end
+  };
+  for (const Press& p : {Press{Qt::Key_Left, kSteps - 1}, Press{Qt::Key_Left, kSteps - 2},
+                         Press{Qt::Key_Right, kSteps - 1}, Press{Qt::Key_Right, 0},
+                         Press{Qt::Key_Home, 1}, Press{Qt::Key_Left, 1}, Press{Qt::Key_Right, 2}}) {
+    QTest::keyClick(form.get(), p.key);
+    EXPECT_EQ(form->ViewedStep(), p.viewed) << p.key;
+    EXPECT_EQ(form->inspector->ShownStep(), p.viewed == 0 ? kSteps : p.viewed) << p.key;
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(form->Controller().State(), RunState::kFinished);
+  EXPECT_EQ(Read("info.txt"), log);
+}
+
+TEST_F(TimelineTest, RightAtTheLiveEndOfAPausedReplayStepsIt) {
+  const std::unique_ptr<TForm1> form = StoppedAfter(5, true);
+  ASSERT_EQ(form->Controller().State(), RunState::kPaused);
+  ASSERT_EQ(form->Controller().LastStep().k, 5);
+  QTest::keyClick(form.get(), Qt::Key_Left);
+  EXPECT_EQ(form->ViewedStep(), 4);
+  // Back at the live end, without a step made.
+  QTest::keyClick(form.get(), Qt::Key_Right);
+  EXPECT_EQ(form->ViewedStep(), 0);
+  EXPECT_EQ(form->Controller().LastStep().k, 5);
+  QTest::keyClick(form.get(), Qt::Key_Right);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return form->Controller().LastStep().k == 6 &&
+               form->Controller().State() == RunState::kPaused;
+      },
+      30000));
+  EXPECT_EQ(form->ViewedStep(), 0);
+  form->Controller().Stop();
+}
+
+// The numbers read back to the values they show (the trace's shortest form), and no cell of the
+// inspector is cut at the window's first size.
+TEST_F(TimelineTest, InspectorAndStatusBarNumbersReadBackExactlyAndFitTheirColumns) {
+  auto form = MakeForm();
+  ClickAndWait(*form, form->Button1);
+  form->ViewStep(40);
+  QTest::qWait(20);
+  const ordavex::StepEntry entry = form->Controller().History().Entry(40);
+  ASSERT_TRUE(entry.facts.estimated);
+  QTableWidget* estimate = form->inspector->EstimateTable();
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(estimate->item(i - 1, 1)->text().toDouble(), entry.facts.estimate[i].inf) << i;
+    EXPECT_EQ(estimate->item(i - 1, 2)->text().toDouble(), entry.facts.estimate[i].sup) << i;
+  }
+  ASSERT_NE(entry.bk, 1.0);
+  EXPECT_THAT(StepText(*form).toStdString(),
+              ::testing::HasSubstr("bk = " + ordavex::ShortestText(entry.bk) + " "));
+  for (QTableWidget* table : {estimate, form->inspector->BearingTable()}) {
+    const int margin =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int row = 0; row < table->rowCount(); ++row) {
+      for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* item = table->item(row, c);
+        ASSERT_NE(item, nullptr);
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(item->text()) + margin,
+                  table->columnWidth(c))
+            << table->objectName().toStdString() << " row " << row << " column " << c << ": "
+            << item->text().toStdString();
+      }
+    }
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << table->objectName().toStdString();
+  }
 }
 
 }  // namespace

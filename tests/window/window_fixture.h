@@ -62,6 +62,7 @@ class WindowTest : public ::testing::Test {
     // What the window keeps between sessions stays in the test's folder, outside the outputs.
     auto form = std::make_unique<TForm1>(store_.filePath("ordavex.ini"));
     form->SetErrorDisplay([this](const QString& m) { errors_.push_back(m.toStdString()); });
+    form->SetInteractive(false);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return form;

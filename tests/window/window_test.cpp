@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +66,65 @@ TEST_F(WindowTest, StartsWithTheReferenceStateAndBlankPanels) {
   }
   EXPECT_FALSE(Exists("info.txt"));
 }
+
+// The restored window holds the whole reference form where the screen has room for it; on a
+// smaller screen (the offscreen platform's is 800 x 600) it fits the screen and the form scrolls.
+TEST_F(WindowTest, FirstWindowFitsTheScreensAvailableArea) {
+  auto form = MakeForm();
+  const QRect available = form->screen()->availableGeometry();
+  ASSERT_LT(available.width(), 1585);
+  EXPECT_TRUE(available.contains(form->frameGeometry()))
+      << form->frameGeometry().width() << " x " << form->frameGeometry().height() << " on "
+      << available.width() << " x " << available.height();
+}
+
+TEST_F(WindowTest, WindowComesBackWithTheSizeAndPlaceTheUserLeft) {
+  const QRect left(60, 50, 640, 480);
+  {
+    auto form = MakeForm();
+    form->setGeometry(left);
+    QTest::qWait(20);
+    form->close();
+  }
+  auto form = MakeForm();
+  EXPECT_EQ(form->geometry(), left);
+}
+
+// The first window on the screens users have: the whole form where there is room, else the
+// screen's available area less the frame, never off its edges.
+struct FitCase {
+  const char* name;
+  QRect wanted;
+  QRect available;
+  QRect fitted;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FitToScreenTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitToScreenTest, WindowAndFrameLieInsideTheAvailableArea) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(ordavex::FitToScreen(c.wanted, c.available), c.fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FitToScreenTest,
+    ::testing::Values(FitCase{"RoomEnough", QRect(185, 109, 1585, 822), QRect(0, 0, 1920, 1200),
+                              QRect(185, 109, 1585, 822)},
+                      // 1366 x 768 with a panel of 32 pixels at the bottom.
+                      FitCase{"SmallLaptop", QRect(185, 109, 1585, 822), QRect(0, 0, 1366, 736),
+                              QRect(4, 36, 1358, 696)},
+                      FitCase{"MovedBackOntoTheScreen", QRect(1700, 900, 400, 300),
+                              QRect(0, 0, 1920, 1200), QRect(1516, 896, 400, 300)},
+                      FitCase{"SecondScreenOnTheLeft", QRect(185, 109, 1585, 822),
+                              QRect(-1280, 0, 1280, 1024), QRect(-1276, 109, 1272, 822)},
+                      // Nothing sensible fits: left as it is.
+                      FitCase{"TinyScreen", QRect(185, 109, 1585, 822), QRect(0, 0, 90, 90),
+                              QRect(185, 109, 1585, 822)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct PlacementCase {
   const char* name;
@@ -178,6 +238,8 @@ TEST_F(WindowTest, ClickReplaysTheScenarioIntoLogBitmapsMemoAndPanels) {
 
 TEST_F(WindowTest, AtAWatchableSpeedEveryStepIsPaintedWhileTheWindowAnswers) {
   auto form = MakeForm();
+  // Every panel in view, as on a screen with room for the whole form.
+  form->resize(form->WholeFormSize());
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
