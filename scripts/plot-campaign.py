@@ -83,20 +83,8 @@ def draw(ax, points, label, **style):
 
 def save(fig, folder, name):
     fig.tight_layout()
-    png = os.path.join(folder, name + ".png")
-    svg = os.path.join(folder, name + ".svg")
     # No dates or versions in the files: the same runs give the same bytes.
-    try:
-        for path, options in ((png, {"dpi": 120, "metadata": {"Software": None}}),
-                              (svg, {"metadata": {"Date": None, "Creator": None}})):
-            try:
-                fig.savefig(path, **options)
-            except OSError as error:
-                # A full disk shows at the close, where the error names no file.
-                raise OSError(error.errno, error.strerror or str(error), path) from error
-    finally:
-        plt.close(fig)
-    return [png, svg]
+    return campaign_figures.save(fig, folder, name)
 
 
 def main():
