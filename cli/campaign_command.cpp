@@ -111,9 +111,31 @@ CLI::App* AddCampaignCommand(CLI::App& parent, CampaignCommandOptions& options) 
   command->add_flag("--window-noise,!--no-window-noise", c.windowNoise,
                     "Let the window's propagation carry the process noise in every run, as run "
                     "--window-noise (--no-window-noise: without, over a config file)");
+  command
+      ->add_option("--outlier-model", c.outlierModel,
+                   "The generator's outliers for every run: uniform, near, biased or "
+                   "wrong-landmark (as generate --outlier-model)")
+      ->check(CLI::IsMember({"uniform", "near", "biased", "wrong-landmark"}))
+      ->type_name("MODEL")
+      ->capture_default_str();
+  command
+      ->add_option("--filter-start", c.filterStart,
+                   "Where the filters beside the set estimate start: prior (the prior box's "
+                   "centre, with the covariance of a uniform spread over it) or truth (the true "
+                   "first state, as generate's reference filter)")
+      ->check(CLI::IsMember({"prior", "truth"}))
+      ->type_name("prior|truth")
+      ->capture_default_str();
+  command->add_option("--particles", c.particles, "Particles of the particle filter")
+      ->capture_default_str();
   command->add_option("--settings", c.settings,
                       "Settings file for everything else (default: observer.txt, or "
                       "landmarks.txt for the landmark model)");
+  command
+      ->add_option("--settings-values", c.settingsValues,
+                   "The settings file's twelve values in its order, separated by spaces; given, "
+                   "no settings file is read (campaign.ini carries them)")
+      ->type_name("\"VALUES\"");
   AddLandmarkCampaignOptions(*command, c);
   command->add_option("--out", c.out, "Output folder")->capture_default_str();
   command

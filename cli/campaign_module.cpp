@@ -18,8 +18,10 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "cli/stop_signals.h"
+#include "experiment/campaign_eta.h"
 #include "experiment/campaign_folder.h"
 #include "experiment/campaign_runner.h"
 #include "experiment/campaign_setup.h"
@@ -52,19 +54,20 @@ std::string Duration(double seconds) {
   return buffer;
 }
 
-// A bar with the runs done and the time left on a terminal; a line every tenth elsewhere.
+// A bar with the runs done and the time left (from the measured cost of each combination) on a
+// terminal; a line every tenth elsewhere.
 class ProgressBar {
  public:
-  ProgressBar(std::ostream& err, bool terminal, std::size_t before)
-      : err_(err), terminal_(terminal), before_(before) {}
+  ProgressBar(std::ostream& err, bool terminal, const CampaignEta& left)
+      : err_(err), terminal_(terminal), left_(left) {}
 
   void Update(std::size_t finished, std::size_t total) {
     const auto now = std::chrono::steady_clock::now();
-    const double elapsed = std::chrono::duration<double>(now - started_).count();
-    const std::size_t done = finished - std::min(finished, before_);
     std::string eta = "--";
-    if (done > 0 && finished < total) {
-      eta = Duration(elapsed / static_cast<double>(done) * static_cast<double>(total - finished));
+    if (finished < total) {
+      if (const auto seconds = left_.Left()) {
+        eta = Duration(*seconds);
+      }
     }
     const int percent = total == 0 ? 100 : static_cast<int>(100 * finished / total);
     if (terminal_) {
@@ -96,8 +99,7 @@ class ProgressBar {
  private:
   std::ostream& err_;
   bool terminal_;
-  std::size_t before_;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  const CampaignEta& left_;
   std::chrono::steady_clock::time_point lastDrawn_{};
   int lastTenth_ = -1;
   bool drawn_ = false;
@@ -257,13 +259,27 @@ int RunCampaign(const CampaignCommandOptions& options, std::ostream& out, std::o
       << "outputs in " << c.out << "\n"
       << std::flush;
 
-  ProgressBar bar(err, ::isatty(STDERR_FILENO) == 1, folder->FinishedBefore());
+  std::vector<bool> done;
+  done.reserve(total);
+  for (const auto& row : folder->Rows()) {
+    done.push_back(row.has_value());
+  }
+  const std::size_t seeds = setup.perCombination;
+  // Every process runs as many at a time as this one.
+  const std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
+                                            : std::max(1u, std::thread::hardware_concurrency());
+  CampaignEta left(seeds, done, jobs * static_cast<std::size_t>(mpi != nullptr ? mpi->Size() : 1));
+  ProgressBar bar(err, ::isatty(STDERR_FILENO) == 1, left);
   const auto started = std::chrono::steady_clock::now();
   std::size_t recorded = 0;
   try {
     recorded = DriveCampaign(
         *folder, options.jobs, evaluate, mpi != nullptr ? mpi->Remote() : nullptr, stop,
-        [&bar](std::size_t finished, std::size_t all) { bar.Update(finished, all); });
+        [&bar](std::size_t finished, std::size_t all) { bar.Update(finished, all); },
+        [seeds](const std::vector<std::size_t>& pending) {
+          return InterleavedOrder(pending, seeds);
+        },
+        [&left](const RunResult& result) { left.Record(result.index, result.seconds); });
   } catch (const std::exception& e) {
     bar.End();
     err << "campaign: " << e.what() << '\n';
@@ -282,8 +298,7 @@ int RunCampaign(const CampaignCommandOptions& options, std::ostream& out, std::o
 
   try {
     folder->WriteRuns();
-    const auto summary = Summarize(folder->Rows(), setup.layout);
-    folder->WriteFile("summary.csv", SummaryCsv(summary, setup.layout));
+    const auto summary = setup.summarize(*folder);
     if (folder->Finished() < total) {
       const int signal = StopOnSignals::Received();
       err << "campaign: interrupted after " << folder->Finished() << " of " << total
@@ -292,7 +307,8 @@ int RunCampaign(const CampaignCommandOptions& options, std::ostream& out, std::o
     }
     out << SummaryTable(summary, 40, setup.layout);
     out << "campaign: " << recorded << " runs in " << Duration(seconds) << "; wrote "
-        << (fs::path(c.out) / "runs.csv").string() << ", summary.csv, timings.csv, campaign.ini\n"
+        << (fs::path(c.out) / "runs.csv").string() << ", " << setup.summaryFiles
+        << ", timings.csv, campaign.ini\n"
         << std::flush;
   } catch (const CampaignError& e) {
     err << "campaign: " << e.what() << '\n';

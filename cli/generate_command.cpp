@@ -133,6 +133,13 @@ CLI::App* AddGenerateCommand(CLI::App& parent, GenerateCommandOptions& options) 
                    "times the bounds, each the same way for 100 steps at a time")
       ->capture_default_str();
   command
+      ->add_option("--outlier-model", options.outlierModel,
+                   "What an outlier bearing is: uniform (anywhere on the circle), near (1.05 to "
+                   "1.5 times the bound off the truth), biased (one offset of 2 to 4 times the "
+                   "bound for a whole burst) or wrong-landmark (the bearing of another landmark, "
+                   "the landmark mirrored through the window's centre)")
+      ->capture_default_str();
+  command
       ->add_option("--initial-sigma", options.initialPositionSigma,
                    "Initial standard deviation of the reference filter's x and y")
       ->capture_default_str();

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "generator/outlier_model.h"
+#include "generator/particle_filter.h"
 #include "observer/data_line.h"
 
 namespace ordavex {
@@ -199,6 +201,54 @@ std::string ExactNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
+ObserverSettings CampaignSettings(const CampaignOptions& options) {
+  if (options.settingsValues.empty()) {
+    return ReadObserverSettings(CampaignSettingsFile(options));
+  }
+  // One value a line, as in a settings file, so that the file's checks and messages apply.
+  std::istringstream words(options.settingsValues);
+  std::string lines;
+  std::string word;
+  while (words >> word) {
+    lines += word;
+    lines += '\n';
+  }
+  std::istringstream in(lines);
+  return ReadObserverSettings(in, "--settings-values");
+}
+
+std::string SettingsValues(const ObserverSettings& settings) {
+  std::string text;
+  for (int value : {settings.m, settings.q, settings.reserved, settings.bisectionLimit}) {
+    text += std::to_string(value);
+    text += ' ';
+  }
+  for (double bound : settings.initialBounds) {
+    text += ExactNumber(bound);
+    text += ' ';
+  }
+  text.pop_back();
+  return text;
+}
+
+std::string CampaignSetting(const CampaignGrid& grid) {
+  std::string text = "outlier model ";
+  text += grid.outlierModel;
+  text += ", noise model ";
+  text += grid.noiseModel;
+  text += grid.filterStart == "truth" ? ", filters started from the truth"
+                                      : ", filters started from the prior box";
+  text += ", ";
+  text += std::to_string(grid.particles);
+  text += " particles, ";
+  text += grid.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference";
+  text += " arithmetic";
+  if (grid.windowNoise) {
+    text += ", window noise";
+  }
+  return text;
+}
+
 std::string DescribeRun(const RunParameters& run) {
   return "(shape " + run.shape + ", steps " + std::to_string(run.steps) + ", outlier-rate " +
          ExactNumber(run.outlierRate) + ", burst-length " + std::to_string(run.burstLength) +
@@ -215,6 +265,7 @@ GeneratorOptions ScenarioOptions(const RunParameters& run) {
   options.burstLength = run.burstLength;
   options.noiseFraction = run.noise;
   options.noiseModel = run.noiseModel;
+  options.outlierModel = run.outlierModel;
   options.seed = run.seed;
   return options;
 }
@@ -328,6 +379,21 @@ CampaignGrid ParseGrid(const CampaignOptions& options, const ObserverSettings& b
   }
   grid.noiseModel = options.noiseModel;
   grid.windowNoise = options.windowNoise;
+  if (!IsOutlierModel(options.outlierModel)) {
+    throw CampaignError("--outlier-model: \"" + options.outlierModel +
+                        "\" is none of uniform, near, biased, wrong-landmark");
+  }
+  grid.outlierModel = options.outlierModel;
+  if (options.filterStart != "prior" && options.filterStart != "truth") {
+    throw CampaignError("--filter-start: \"" + options.filterStart +
+                        "\" is neither prior nor truth");
+  }
+  grid.filterStart = options.filterStart;
+  grid.particles = ParseInt(options.particles, "particles");
+  if (grid.particles < 1 || grid.particles > kMaxParticles) {
+    throw CampaignError("--particles: " + options.particles + " is not between 1 and " +
+                        std::to_string(kMaxParticles));
+  }
   return grid;
 }
 
@@ -351,6 +417,9 @@ CampaignPlan PlanCampaign(const CampaignGrid& grid, const ObserverSettings& base
   RunParameters run;
   run.noiseModel = grid.noiseModel;
   run.windowNoise = grid.windowNoise;
+  run.outlierModel = grid.outlierModel;
+  run.filterStart = grid.filterStart;
+  run.particles = grid.particles;
   for (const std::string& shape : grid.shape) {
     run.shape = shape;
     for (int steps : grid.steps) {
@@ -404,6 +473,9 @@ CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& ba
           {"arithmetic", grid.arithmetic == Arithmetic::kRigorous ? "rigorous" : "reference"},
           {"noise-model", grid.noiseModel},
           {"window-noise", grid.windowNoise ? "true" : "false"},
+          {"outlier-model", grid.outlierModel},
+          {"filter-start", grid.filterStart},
+          {"particles", std::to_string(grid.particles)},
           {"settings values", PriorText(base)}};
 }
 
@@ -413,12 +485,19 @@ std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options
   std::string text = "; Ordavex campaign, made by " + version + "\n";
   text += "; \"ordavex-cli campaign --config campaign.ini\" makes it again (or resumes it)\n";
   text += "[campaign]\n";
-  for (const char* key :
-       {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q", "bisection-limit",
-        "seeds", "arithmetic", "noise-model", "window-noise"}) {
+  for (const char* key : {"shape", "steps", "outlier-rate", "burst-length", "noise", "m", "q",
+                          "bisection-limit", "seeds", "arithmetic", "noise-model", "window-noise",
+                          "outlier-model", "filter-start", "particles"}) {
     text += std::string(key) + "=" + identity.at(key) + "\n";
   }
-  text += "settings=" + IniQuoted(CampaignSettingsFile(options)) + "\n";
+  text += "; the settings' values, in the order of a settings file's value lines";
+  if (options.settingsValues.empty()) {
+    text += " (read from ";
+    text += IniQuoted(CampaignSettingsFile(options));
+    text += ')';
+  }
+  text += '\n';
+  text += "settings-values=" + IniQuoted(SettingsValues(base)) + "\n";
   text += "out=" + IniQuoted(options.out) + "\n";
   text += "; --jobs is left out: any number of jobs or processes makes the same runs.csv\n";
   text += std::string(kPriorComment) + identity.at("settings values") + "\n";
@@ -452,13 +531,15 @@ CampaignIdentity ReadIdentity(const std::string& text, const std::string& name) 
       throw CampaignError(name + ": \"" + line + "\" is not an option line");
     }
     const std::string key = line.substr(0, equals);
-    if (key != "settings" && key != "out") {
+    if (key != "settings" && key != "out" && key != "settings-values") {
       identity[key] = line.substr(equals + 1);
     }
   }
   // A campaign made before these options existed ran without them.
   identity.try_emplace("noise-model", "uniform");
   identity.try_emplace("window-noise", "false");
+  identity.try_emplace("outlier-model", "uniform");
+  identity.try_emplace("filter-start", "truth");
   return identity;
 }
 

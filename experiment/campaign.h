@@ -67,6 +67,17 @@ struct CampaignOptions {
   std::string noiseModel = "uniform";
   // The window's propagation carries the process noise in every run.
   bool windowNoise = false;
+  // The generator's outlier model for every run: one of kOutlierModels.
+  std::string outlierModel = "uniform";
+  // Where the filters beside the set estimate start: "prior" (the prior box's centre, the
+  // covariance of a uniform spread over it) or "truth" (the true first state, as the
+  // generator's reference filter).
+  std::string filterStart = "prior";
+  // The particle filter's particles.
+  std::string particles = "500";
+  // The settings file's twelve values, separated by spaces, in the file's order; when given,
+  // they are used and no settings file is read (campaign.ini carries them).
+  std::string settingsValues;
 };
 
 // The most runs a campaign may hold.
@@ -92,6 +103,9 @@ struct RunParameters {
   // The campaign's, the same for all its runs (no column of runs.csv).
   std::string noiseModel = "uniform";
   bool windowNoise = false;
+  std::string outlierModel = "uniform";
+  std::string filterStart = "prior";
+  int particles = 500;
 };
 
 // The run's parameters and seed for a message: "(shape loop, steps 1000, ..., seed 3)".
@@ -117,6 +131,9 @@ struct CampaignGrid {
   Arithmetic arithmetic = Arithmetic::kReference;
   std::string noiseModel = "uniform";
   bool windowNoise = false;
+  std::string outlierModel = "uniform";
+  std::string filterStart = "prior";
+  int particles = 500;
 };
 
 // "1-3,7" style seed lists. Throws CampaignError naming --seeds on a malformed value, a range
@@ -145,15 +162,26 @@ CampaignPlan PlanCampaign(const CampaignGrid& grid, const ObserverSettings& base
 using CampaignIdentity = std::map<std::string, std::string>;
 CampaignIdentity IdentityOf(const CampaignGrid& grid, const ObserverSettings& base);
 
-// The text of "campaign.ini": a config file that --config reads back, with every option of the
-// campaign, the version that made it, and the settings file's values as a comment.
+// The text of "campaign.ini": a config file that --config reads back, from any folder, with every
+// option of the campaign, the settings' values (--settings-values) and the version that made it.
 std::string CampaignIni(const CampaignGrid& grid, const CampaignOptions& options,
                         const ObserverSettings& base, const std::string& version);
 // The identity written in a "campaign.ini"; `name` names the file in messages. Options that a
 // file written before they existed lacks take the value its runs were made with (noise-model
-// uniform, window-noise off). Throws CampaignError when the text is not one that CampaignIni
-// writes.
+// uniform, window-noise off, outlier-model uniform, filter-start truth). Throws CampaignError when
+// the text is not one that CampaignIni writes.
 CampaignIdentity ReadIdentity(const std::string& text, const std::string& name);
+
+// The settings of a campaign: the values of --settings-values when given (messages name that
+// option), else the settings file's. Throws InputError as ReadObserverSettings does.
+ObserverSettings CampaignSettings(const CampaignOptions& options);
+// The twelve values of `settings` as --settings-values takes them, each exact.
+std::string SettingsValues(const ObserverSettings& settings);
+
+// The options that hold for every run of the campaign, for a caption: "outlier model near,
+// noise model uniform, filters started from the prior box, 500 particles, reference arithmetic"
+// (window noise when on).
+std::string CampaignSetting(const CampaignGrid& grid);
 
 // Shortest text that reads back to the same double.
 std::string ExactNumber(double value);

@@ -106,13 +106,15 @@ std::exception_ptr LocalWorkers::Error() const {
   return error_;
 }
 
-std::size_t DriveCampaign(CampaignFolder& folder, int jobs, const RunEvaluator& evaluate,
-                          RemoteWorkers* remote, const std::atomic<bool>& stop,
-                          const ProgressReport& progress) {
-  WorkQueue queue(folder.Pending());
+std::size_t DriveCampaign(
+    CampaignFolder& folder, int jobs, const RunEvaluator& evaluate, RemoteWorkers* remote,
+    const std::atomic<bool>& stop, const ProgressReport& progress,
+    const std::function<std::vector<std::size_t>(const std::vector<std::size_t>&)>& arrange,
+    const RecordedRun& recorded) {
+  WorkQueue queue(arrange ? arrange(folder.Pending()) : folder.Pending());
   ResultQueue results;
   const std::size_t total = folder.Rows().size();
-  std::size_t recorded = 0;
+  std::size_t count = 0;
   if (progress) {
     progress(folder.Finished(), total);
   }
@@ -136,7 +138,10 @@ std::size_t DriveCampaign(CampaignFolder& folder, int jobs, const RunEvaluator& 
     const bool finished = local.Done() && (remote == nullptr || remote->Finished());
     const auto record = [&](const RunResult& result) {
       folder.Record(result.index, result.row, result.seconds, result.rank);
-      ++recorded;
+      ++count;
+      if (recorded) {
+        recorded(result);
+      }
       if (progress) {
         progress(folder.Finished(), total);
       }
@@ -158,7 +163,7 @@ std::size_t DriveCampaign(CampaignFolder& folder, int jobs, const RunEvaluator& 
   if (const auto error = local.Error()) {
     std::rethrow_exception(error);
   }
-  return recorded;
+  return count;
 }
 
 }  // namespace ordavex

@@ -101,13 +101,19 @@ class RemoteWorkers {
 // Progress as the writer sees it: runs finished (this session and before) and the total.
 using ProgressReport = std::function<void(std::size_t finished, std::size_t total)>;
 
+// Each run as the writer records it.
+using RecordedRun = std::function<void(const RunResult& result)>;
+
 // The writer: hands the folder's pending runs to the local workers (and to `remote`, if any),
-// records every finished run in the folder as it arrives, and returns when all are done or,
-// once `stop` is set, when the runs under way are done. Returns the number of runs recorded.
-// Rethrows what a run threw.
-std::size_t DriveCampaign(CampaignFolder& folder, int jobs, const RunEvaluator& evaluate,
-                          RemoteWorkers* remote, const std::atomic<bool>& stop,
-                          const ProgressReport& progress);
+// in the order `arrange` gives them (run order without it), records every finished run in the
+// folder as it arrives (and tells `recorded`), and returns when all are done or, once `stop` is
+// set, when the runs under way are done. Returns the number of runs recorded. Rethrows what a
+// run threw.
+std::size_t DriveCampaign(
+    CampaignFolder& folder, int jobs, const RunEvaluator& evaluate, RemoteWorkers* remote,
+    const std::atomic<bool>& stop, const ProgressReport& progress,
+    const std::function<std::vector<std::size_t>(const std::vector<std::size_t>&)>& arrange = {},
+    const RecordedRun& recorded = {});
 
 // Wall time of a run's evaluation, and the row.
 RunResult TimedRun(const RunEvaluator& evaluate, std::size_t index, int rank);

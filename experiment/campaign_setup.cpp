@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "experiment/campaign_reports.h"
 #include "experiment/landmark_campaign.h"
 #include "experiment/landmark_run_metrics.h"
 #include "experiment/run_metrics.h"
@@ -29,6 +30,8 @@ CampaignSetup ReferenceSetup(const CampaignOptions& c, const ObserverSettings& s
     return FormatRunRow(run, EvaluateRun(run, *base, grid->arithmetic, stop));
   };
   setup.layout = ReferenceSummaryLayout();
+  setup.summarize = [grid](const CampaignFolder& folder) { return WriteSummaries(folder, *grid); };
+  setup.summaryFiles = "summary.csv, comparisons.csv, summary.tex";
   return setup;
 }
 
@@ -51,6 +54,12 @@ CampaignSetup LandmarkSetup(const CampaignOptions& c, const LandmarkSettings& se
     return LandmarkRunRow(*plan, index, *base, stop);
   };
   setup.layout = LandmarkSummaryLayout(*plan);
+  setup.summarize = [layout = setup.layout](const CampaignFolder& folder) {
+    const auto summary = Summarize(folder.Rows(), layout);
+    folder.WriteFile("summary.csv", SummaryCsv(summary, layout));
+    return summary;
+  };
+  setup.summaryFiles = "summary.csv";
   return setup;
 }
 
@@ -60,6 +69,16 @@ CampaignSetup Setup(const CampaignOptions& c, const std::string& version) {
     throw CampaignError("--model: \"" + c.model + "\" is neither reference nor landmarks");
   }
   if (c.model == "landmarks" || files) {
+    // The reference model's baselines, outliers and settings values have no landmark meaning.
+    for (const auto& [given, option] : {std::pair{c.outlierModel != "uniform", "--outlier-model"},
+                                        {c.filterStart != "prior", "--filter-start"},
+                                        {c.particles != "500", "--particles"},
+                                        {!c.settingsValues.empty(), "--settings-values"}}) {
+      if (given) {
+        throw CampaignError(std::string(option) +
+                            " is an option of the reference model, not of --model landmarks");
+      }
+    }
     CampaignOptions landmarks = c;
     landmarks.model = "landmarks";
     return LandmarkSetup(landmarks, ReadLandmarkSettings(CampaignSettingsFile(landmarks)), version);
@@ -67,7 +86,7 @@ CampaignSetup Setup(const CampaignOptions& c, const std::string& version) {
   if (const auto option = LandmarkOptionGiven(c)) {
     throw CampaignError(*option + " is an option of --model landmarks, not of the reference model");
   }
-  return ReferenceSetup(c, ReadObserverSettings(CampaignSettingsFile(c)), version);
+  return ReferenceSetup(c, CampaignSettings(c), version);
 }
 
 }  // namespace ordavex

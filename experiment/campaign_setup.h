@@ -30,6 +30,9 @@ struct CampaignSetup {
   // Makes run `index`'s row; abandons it once the stop token is set (StepInterrupted).
   std::function<std::string(std::size_t index, const std::atomic<bool>* stop)> evaluate;
   SummaryLayout layout;
+  // Writes the summaries of the finished runs (their files named in summaryFiles); the summary.
+  std::function<std::vector<SummaryRow>(const CampaignFolder& folder)> summarize;
+  std::string summaryFiles;
 };
 
 // The campaign of each model over the given settings; `version` goes into campaign.ini. Throw

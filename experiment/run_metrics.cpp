@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "generator/particle_filter.h"
+#include "generator/reference_filter.h"
 #include "interval/box.h"
 #include "observer/paving.h"
 #include "run/headless_replay.h"
@@ -11,35 +13,6 @@
 namespace ordavex {
 
 namespace {
-
-FilterMetrics MeasureFilter(const SimulatedScenario& scenario, const FilterTrack& track,
-                            int steps) {
-  FilterMetrics metrics;
-  double errorSum = 0.0;
-  int inside = 0;
-  for (int k = 1; k <= steps; ++k) {
-    const auto r = static_cast<std::size_t>(k);
-    const ScenarioRecord& truth = scenario.records[r];
-    const FilterPosition& f = track.positions[r];
-    const double dx = truth.x - f.x;
-    const double dy = truth.y - f.y;
-    const double error = std::hypot(dx, dy);
-    errorSum += error;
-    metrics.maxError = std::max(metrics.maxError, error);
-    // Squared Mahalanobis distance at most 9; a degenerate covariance holds only its centre.
-    const auto& p = f.covariance;
-    const double det = p[0] * p[2] - p[1] * p[1];
-    const bool in = det > 0.0
-                        ? (p[2] * dx * dx - 2.0 * p[1] * dx * dy + p[0] * dy * dy) <= 9.0 * det
-                        : (dx == 0.0 && dy == 0.0);
-    inside += in ? 1 : 0;
-  }
-  if (steps > 0) {
-    metrics.meanError = errorSum / steps;
-    metrics.inside3Sigma = static_cast<double>(inside) / steps;
-  }
-  return metrics;
-}
 
 std::string Cell(int value) {
   return std::to_string(value);
@@ -88,19 +61,45 @@ ScenarioData ScenarioDataOf(const SimulatedScenario& scenario) {
 
 RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
                        Arithmetic arithmetic, const std::atomic<bool>* stop) {
-  const SimulatedScenario scenario = SimulateScenario(ScenarioOptions(run));
+  const GeneratorOptions options = ScenarioOptions(run);
+  const SimulatedScenario scenario = SimulateScenario(options);
   const ScenarioData data = ScenarioDataOf(scenario);
   RunStatistics statistics;
   double boundSum = 0.0;
+  // The set estimate's steps, kept until the first scored step is known.
+  struct SetStep {
+    int k;
+    std::optional<double> error;
+    std::optional<double> bound;
+    bool inside;
+    bool headingInside;
+    bool speedInside;
+  };
+  std::vector<SetStep> setSteps;
+  setSteps.reserve(static_cast<std::size_t>(run.steps));
+  std::optional<int> firstRan;
   Paver paver(1);
   try {
     ReplayHeadless(
         data, RunSettings(run, base), paver,
         [&](int k, const StepOutcome& outcome, const observer& obs, const ScenarioContext& ctx) {
           const StepFacts facts = DescribeStep(obs, ctx, data, k, outcome);
-          if (facts.estimated) {
-            boundSum += 0.5 * std::hypot(Width(facts.estimate[1]), Width(facts.estimate[2]));
+          if (facts.ran && !firstRan) {
+            firstRan = k;
           }
+          SetStep step{k, std::nullopt, std::nullopt, facts.contained, false, false};
+          if (facts.estimated) {
+            const box& e = facts.estimate;
+            const double bound = 0.5 * std::hypot(Width(e[1]), Width(e[2]));
+            boundSum += bound;
+            step.bound = bound;
+            step.error = std::hypot(0.5 * (e[1].inf + e[1].sup) - facts.truthX,
+                                    0.5 * (e[2].inf + e[2].sup) - facts.truthY);
+            const auto r = static_cast<std::size_t>(k);
+            step.headingInside = e[3].inf <= data.trueHeading[r] && data.trueHeading[r] <= e[3].sup;
+            step.speedInside = e[4].inf <= data.trueSpeed[r] && data.trueSpeed[r] <= e[4].sup;
+          }
+          setSteps.push_back(step);
           statistics.Add(facts);
         },
         arithmetic, stop);
@@ -112,9 +111,36 @@ RunMetrics EvaluateRun(const RunParameters& run, const ObserverSettings& base,
   if (metrics.statistics.estimated > 0) {
     metrics.meanErrorBound = boundSum / metrics.statistics.estimated;
   }
-  metrics.ekf = MeasureFilter(scenario, scenario.ekf, metrics.statistics.steps);
-  metrics.gatedEkf = MeasureFilter(scenario, scenario.gatedEkf, metrics.statistics.steps);
-  metrics.gatedSkipped = scenario.gatedEkf.skippedBearings;
+  const int last = metrics.statistics.steps;
+  metrics.scoredFrom = firstRan.value_or(std::min(run.m, last));
+  ScoreAccumulator set(metrics.scoredFrom, last);
+  for (const SetStep& step : setSteps) {
+    set.Add(step.k, step.error, step.bound, step.inside, step.headingInside, step.speedInside);
+  }
+  metrics.set = set.Result();
+
+  const bool truth = run.filterStart == "truth";
+  const FilterStart start = truth
+                                ? TruthStart(scenario.records.front(), options.initialPositionSigma)
+                                : PriorBoxStart(base.initialBounds);
+  const auto score = [&](const FilterTrack& track) {
+    return ScoreFilter(scenario, track, metrics.scoredFrom, last);
+  };
+  metrics.ekf = score(RunKalmanFilter(scenario, KalmanVariant::kEkf, start));
+  const FilterTrack gated = RunKalmanFilter(scenario, KalmanVariant::kGatedEkf, start);
+  metrics.gatedEkf = score(gated);
+  metrics.gatedSkipped = gated.skippedBearings;
+  metrics.huberEkf = score(RunKalmanFilter(scenario, KalmanVariant::kHuberEkf, start));
+  ParticleFilterOptions particles;
+  particles.particles = run.particles;
+  particles.seed = run.seed;
+  particles.priorBox = base.initialBounds;
+  if (truth) {
+    particles.around = start;
+  }
+  const FilterTrack pf = RunParticleFilter(scenario, particles);
+  metrics.pf = score(pf);
+  metrics.pfResamplings = pf.resamplings;
   return metrics;
 }
 
@@ -144,13 +170,39 @@ void Flatten(const nlohmann::ordered_json& object, const std::string& prefix,
 std::vector<std::pair<std::string, std::string>> MetricCells(const RunMetrics& metrics) {
   std::vector<std::pair<std::string, std::string>> cells;
   Flatten(ToJson(metrics.statistics), "", cells);
+  const EstimatorScore& set = metrics.set;
+  cells.emplace_back("scored_from", Cell(metrics.scoredFrom));
+  cells.emplace_back("scored_steps", Cell(set.steps));
   cells.emplace_back("mean_error_bound", Cell(metrics.meanErrorBound));
-  for (const auto& [name, f] : {std::pair{"ekf", &metrics.ekf}, {"gated_ekf", &metrics.gatedEkf}}) {
-    cells.emplace_back(std::string(name) + "_mean_error", Cell(f->meanError));
-    cells.emplace_back(std::string(name) + "_max_error", Cell(f->maxError));
-    cells.emplace_back(std::string(name) + "_inside_3sigma", Cell(f->inside3Sigma));
+  cells.emplace_back("centre_error_mean", Cell(set.meanError));
+  cells.emplace_back("centre_error_max", Cell(set.maxError));
+  cells.emplace_back("inside_share", Cell(set.inside));
+  cells.emplace_back("heading_inside", Cell(set.headingInside));
+  cells.emplace_back("speed_inside", Cell(set.speedInside));
+  cells.emplace_back("recovery_mean", Cell(set.recoveryMean));
+  cells.emplace_back("lost_episodes", Cell(set.lostEpisodes));
+  const std::vector<std::pair<std::string, const EstimatorScore*>> filters{
+      {"ekf", &metrics.ekf},
+      {"gated_ekf", &metrics.gatedEkf},
+      {"huber_ekf", &metrics.huberEkf},
+      {"pf", &metrics.pf}};
+  for (const auto& [name, f] : filters) {
+    cells.emplace_back(name + "_mean_error", Cell(f->meanError));
+    cells.emplace_back(name + "_max_error", Cell(f->maxError));
+    cells.emplace_back(name + "_inside_3sigma", Cell(f->inside));
+    cells.emplace_back(name + "_heading_inside_3sigma", Cell(f->headingInside));
+    cells.emplace_back(name + "_speed_inside_3sigma", Cell(f->speedInside));
+    cells.emplace_back(name + "_mean_area", Cell(f->meanSize));
+    cells.emplace_back(name + "_recovery_mean", Cell(f->recoveryMean));
+    cells.emplace_back(name + "_lost_episodes", Cell(f->lostEpisodes));
   }
   cells.emplace_back("gated_ekf_skipped", Cell(metrics.gatedSkipped));
+  cells.emplace_back("pf_resamplings", Cell(metrics.pfResamplings));
+  cells.emplace_back("trace_centre_error", TraceCell(set.errorTrace));
+  cells.emplace_back("trace_error_bound", TraceCell(set.sizeTrace));
+  for (const auto& [name, f] : filters) {
+    cells.emplace_back("trace_" + name + "_error", TraceCell(f->errorTrace));
+  }
   return cells;
 }
 

@@ -8,29 +8,31 @@
 #include <vector>
 
 #include "experiment/campaign.h"
+#include "experiment/estimator_score.h"
 #include "generator/generator.h"
 #include "run/run_statistics.h"
 #include "run/scenario_data.h"
 
 namespace ordavex {
 
-// How one reference filter did over the steps of a run.
-struct FilterMetrics {
-  double meanError = 0.0;     // mean distance from the true position
-  double maxError = 0.0;      // largest distance
-  double inside3Sigma = 0.0;  // share of steps with the truth inside the 3-sigma ellipse
-};
-
-// What a campaign measures of one run: the run statistics of the headless runner (--stats),
-// the set estimate's error bound, and how both reference filters did.
+// What a campaign measures of one run: the run statistics of the headless runner (--stats), and
+// every estimator scored on the same steps (estimator_score.h): the set estimate (its box's
+// centre as the point, the box as the bound) and the filters beside it, started as the campaign
+// says (--filter-start).
 struct RunMetrics {
   RunSummary statistics;
+  // The first scored step: the first at which the paving ran, or m when it never did.
+  int scoredFrom = 0;
   // Mean over the estimated steps of the largest distance from the box's centre to a point of
   // it in the plane: the set estimate's own bound on its position error. Unset without any.
   std::optional<double> meanErrorBound;
-  FilterMetrics ekf;
-  FilterMetrics gatedEkf;
+  EstimatorScore set;
+  EstimatorScore ekf;
+  EstimatorScore gatedEkf;
+  EstimatorScore huberEkf;
+  EstimatorScore pf;
   int gatedSkipped = 0;  // bearings the gated filter skipped
+  int pfResamplings = 0;
 };
 
 // The scenario data that the file made from `scenario` reads back to, without the text: the

@@ -9,33 +9,13 @@
 #include <map>
 
 #include "experiment/campaign.h"
+#include "experiment/csv_cells.h"
 #include "experiment/run_metrics.h"
+#include "experiment/statistics.h"
 
 namespace ordavex {
 
 namespace {
-
-std::vector<std::string> SplitCells(const std::string& row) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = row.find(',', start);
-    cells.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) {
-      return cells;
-    }
-    start = comma + 1;
-  }
-}
-
-std::optional<double> Number(const std::string& cell) {
-  double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  if (cell.empty() || ec != std::errc() || ptr != cell.data() + cell.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 std::string Short(double value) {
   char buffer[32];
@@ -60,7 +40,7 @@ std::string Padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 RowView::RowView(const std::string& row, const std::vector<std::string>& columns)
-    : cells_(SplitCells(row)) {
+    : cells_(CsvCells(row)) {
   for (std::size_t i = 0; i < columns.size() && i < cells_.size(); ++i) {
     index_[columns[i]] = i;
   }
@@ -68,7 +48,7 @@ RowView::RowView(const std::string& row, const std::vector<std::string>& columns
 
 std::optional<double> RowView::operator[](const std::string& column) const {
   const auto found = index_.find(column);
-  return found == index_.end() ? std::nullopt : Number(cells_[found->second]);
+  return found == index_.end() ? std::nullopt : CsvNumber(cells_[found->second]);
 }
 
 SummaryLayout::Metric ColumnMetric(const std::string& column) {
@@ -108,21 +88,17 @@ const SummaryLayout& ReferenceSummaryLayout() {
                  ColumnMetric("over_q_windows"),
                  HappenedMetric("lost", "first_lost", "estimated"),
                  HappenedMetric("emptied", "emptied", "estimated")};
-    for (const char* column :
-         {"mean_width_x", "mean_width_y", "mean_width_heading", "mean_width_speed",
-          "rejection_precision", "rejection_recall", "mean_error_bound", "ekf_mean_error",
-          "ekf_max_error", "ekf_inside_3sigma", "gated_ekf_mean_error", "gated_ekf_max_error",
-          "gated_ekf_inside_3sigma"}) {
+    for (const std::string& column : RunMetricColumns()) {
       l.metrics.push_back(ColumnMetric(column));
     }
     l.table = {{"contained %", "containment", 100.0},
                {"guarantee %", "guarantee_containment", 100.0},
                {"lost %", "lost", 100.0},
-               {"width x", "mean_width_x", 1.0},
-               {"width y", "mean_width_y", 1.0},
-               {"recall %", "rejection_recall", 100.0},
+               {"set error", "centre_error_mean", 1.0},
                {"EKF error", "ekf_mean_error", 1.0},
-               {"gated EKF error", "gated_ekf_mean_error", 1.0}};
+               {"gated EKF error", "gated_ekf_mean_error", 1.0},
+               {"Huber EKF error", "huber_ekf_mean_error", 1.0},
+               {"PF error", "pf_mean_error", 1.0}};
     return l;
   }();
   return layout;
@@ -151,6 +127,27 @@ MeanEstimate Estimate(const std::vector<double>& values) {
   return estimate;
 }
 
+const std::vector<std::string>& RunMetricColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names{"mean_width_x",     "mean_width_y",        "mean_width_heading",
+                                   "mean_width_speed", "rejection_precision", "rejection_recall",
+                                   "mean_error_bound", "scored_steps",        "centre_error_mean",
+                                   "centre_error_max", "inside_share",        "heading_inside",
+                                   "speed_inside",     "recovery_mean",       "lost_episodes"};
+    for (const char* filter : {"ekf", "gated_ekf", "huber_ekf", "pf"}) {
+      for (const char* metric :
+           {"_mean_error", "_max_error", "_inside_3sigma", "_heading_inside_3sigma",
+            "_speed_inside_3sigma", "_mean_area", "_recovery_mean", "_lost_episodes"}) {
+        std::string name = filter;
+        name += metric;
+        names.push_back(std::move(name));
+      }
+    }
+    return names;
+  }();
+  return columns;
+}
+
 const std::vector<std::string>& SummaryMetrics() {
   static const std::vector<std::string> metrics = [] {
     std::vector<std::string> names;
@@ -160,6 +157,18 @@ const std::vector<std::string>& SummaryMetrics() {
     return names;
   }();
   return metrics;
+}
+
+bool IsShareMetric(const std::string& metric) {
+  const auto endsWith = [&metric](const std::string& end) {
+    return metric.size() >= end.size() &&
+           metric.compare(metric.size() - end.size(), end.size(), end) == 0;
+  };
+  return metric == "containment" || metric == "guarantee_containment" ||
+         metric == "guarantee_held" ||
+         metric == "estimated_share" || metric == "lost" || metric == "emptied" ||
+         metric.rfind("rejection_", 0) == 0 || endsWith("inside") || endsWith("inside_share") ||
+         endsWith("_inside_3sigma");
 }
 
 std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>& rows,
@@ -196,8 +205,12 @@ std::vector<SummaryRow> Summarize(const std::vector<std::optional<std::string>>&
   std::vector<SummaryRow> summary;
   for (const Group& group : groups) {
     SummaryRow row{group.parameters, group.runs, {}};
-    for (const auto& values : group.values) {
-      row.metrics.push_back(Estimate(values));
+    for (std::size_t i = 0; i < group.values.size(); ++i) {
+      MeanEstimate estimate = Estimate(group.values[i]);
+      if (IsShareMetric(layout.metrics[i].name)) {
+        estimate.share = WilsonInterval(estimate.mean, estimate.n);
+      }
+      row.metrics.push_back(estimate);
     }
     summary.push_back(std::move(row));
   }
@@ -211,7 +224,13 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary, const SummaryLayo
   }
   text += "runs";
   for (const auto& metric : layout.metrics) {
-    text += "," + metric.name + "_mean," + metric.name + "_ci95";
+    for (const char* end : IsShareMetric(metric.name)
+                               ? std::vector<const char*>{"_mean", "_lo", "_hi", "_n"}
+                               : std::vector<const char*>{"_mean", "_ci95", "_n"}) {
+      text += ',';
+      text += metric.name;
+      text += end;
+    }
   }
   text += '\n';
   for (const SummaryRow& row : summary) {
@@ -219,15 +238,26 @@ std::string SummaryCsv(const std::vector<SummaryRow>& summary, const SummaryLayo
       text += p + ",";
     }
     text += std::to_string(row.runs);
-    for (const MeanEstimate& m : row.metrics) {
+    for (std::size_t i = 0; i < row.metrics.size(); ++i) {
+      const MeanEstimate& m = row.metrics[i];
       text += ",";
       if (m.n > 0) {
         text += ExactNumber(m.mean);
       }
       text += ",";
-      if (m.ci95) {
+      if (IsShareMetric(layout.metrics[i].name)) {
+        if (m.share) {
+          text += ExactNumber((*m.share)[0]);
+          text += ',';
+          text += ExactNumber((*m.share)[1]);
+        } else {
+          text += ",";
+        }
+      } else if (m.ci95) {
         text += ExactNumber(*m.ci95);
       }
+      text += ',';
+      text += std::to_string(m.n);
     }
     text += '\n';
   }
@@ -279,7 +309,13 @@ std::string SummaryTable(const std::vector<SummaryRow>& summary, std::size_t max
     for (const SummaryLayout::Shown& s : layout.table) {
       const MeanEstimate& m = row.metrics[metricIndex(s.metric)];
       std::string cell = m.n == 0 ? "-" : Short(s.scale * m.mean);
-      if (m.ci95) {
+      if (m.share) {
+        cell += " [";
+        cell += Short(s.scale * (*m.share)[0]);
+        cell += ", ";
+        cell += Short(s.scale * (*m.share)[1]);
+        cell += ']';
+      } else if (m.ci95) {
         cell += " \u00b1 " + Short(s.scale * *m.ci95);
       }
       line.push_back(cell);

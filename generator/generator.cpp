@@ -11,7 +11,9 @@
 #include <random>
 #include <stdexcept>
 
-#include <Eigen/Dense>
+#include "generator/angles.h"
+#include "generator/outlier_model.h"
+#include "generator/reference_filter.h"
 
 #include "generator/sampling.h"
 
@@ -23,15 +25,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Centre of the world window x in [-5, 25], y in [-10, 20]; every shape is centred on it.
 constexpr PlanePoint kWindowCentre{10.0, 5.0};
-
-// The filter assumes the process noise the set estimator allows per step (dt * [-0.02, 0.02] on
-// every component) and measurement errors spread uniformly over the whole error bounds.
-constexpr double kHeadingVariance =
-    MeasurementErrorBounds::heading * MeasurementErrorBounds::heading / 3.0;
-constexpr double kSpeedVariance =
-    MeasurementErrorBounds::speed * MeasurementErrorBounds::speed / 3.0;
-constexpr double kBearingVariance =
-    MeasurementErrorBounds::bearing * MeasurementErrorBounds::bearing / 3.0;
 
 std::string FormatNumber(double value) {
   char buffer[64];
@@ -51,28 +44,6 @@ void AppendLine(std::string& out, double value) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
   out.push_back('\n');
-}
-
-// Brings an angle of (-3 pi, 3 pi] into (-pi, pi].
-double WrapOnce(double angle) {
-  if (angle > kPi) {
-    return angle - kTwoPi;
-  }
-  if (angle <= -kPi) {
-    return angle + kTwoPi;
-  }
-  return angle;
-}
-
-// Angle under which `target` is seen from (x, y), measured from `heading`, in (-pi, pi]. Taken
-// in the vehicle's own frame so that an unwrapped heading of many turns needs no reduction.
-double RelativeBearing(double x, double y, double heading, PlanePoint target) {
-  const double dx = target.x - x;
-  const double dy = target.y - y;
-  const double c = std::cos(heading);
-  const double s = std::sin(heading);
-  const double bearing = std::atan2(c * dy - s * dx, c * dx + s * dy);
-  return bearing <= -kPi ? kPi : bearing;
 }
 
 // The designed heading and speed of every step. Each shape is a lap (or, for the eight, a pair
@@ -261,121 +232,6 @@ TrueTrack Drive(const ShapeDesign& design, double dt, double x0, double y0, std:
   return track;
 }
 
-using Vector4 = Eigen::Matrix<double, 4, 1>;
-using Matrix4 = Eigen::Matrix<double, 4, 4>;
-
-// Extended Kalman filter on (x, y, heading, speed) with the motion model above and the heading,
-// speed and bearing measurements. Ungated it takes every bearing at face value; gated it skips
-// a bearing whose normalised innovation squared exceeds kBearingGate (the heading and speed
-// still update).
-class ReferenceFilter {
- public:
-  ReferenceFilter(const Vector4& state, const Matrix4& covariance, double dt, PlanePoint landmark,
-                  bool gated)
-      : state_(state), covariance_(covariance), dt_(dt), landmark_(landmark), gated_(gated) {
-    const double q = kProcessNoiseHalfWidth * dt;
-    processNoise_ = Matrix4::Identity() * (q * q / 3.0);
-  }
-
-  void Predict(double u1, double u2) {
-    const double th = state_(2);
-    const double v = state_(3);
-    const double c = std::cos(th);
-    const double s = std::sin(th);
-    Matrix4 jacobian = Matrix4::Identity();
-    jacobian(0, 2) = -dt_ * s * v;
-    jacobian(0, 3) = dt_ * c;
-    jacobian(1, 2) = dt_ * c * v;
-    jacobian(1, 3) = dt_ * s;
-    state_(0) = state_(0) + dt_ * c * v;
-    state_(1) = state_(1) + dt_ * s * v;
-    state_(2) = th + dt_ * u1;
-    state_(3) = v + dt_ * u2;
-    covariance_ = jacobian * covariance_ * jacobian.transpose() + processNoise_;
-    Symmetrise();
-  }
-
-  void Update(double heading, double speed, double bearing) {
-    const double dx = landmark_.x - state_(0);
-    const double dy = landmark_.y - state_(1);
-    const double range2 = dx * dx + dy * dy;
-    const double headingInnovation = WrapOnce(heading - state_(2));
-    const double speedInnovation = speed - state_(3);
-    // On the landmark the bearing says nothing.
-    bool useBearing = !(range2 < 1e-9);
-    double bearingInnovation = 0.0;
-    if (useBearing) {
-      const double predictedBearing = RelativeBearing(state_(0), state_(1), state_(2), landmark_);
-      bearingInnovation = WrapOnce(bearing - predictedBearing);
-    }
-    if (useBearing && gated_) {
-      // Innovation variance of the bearing alone: h P h' + R with h = (dy, -dx, -r2, 0) / r2.
-      Eigen::Matrix<double, 1, 4> hb = Eigen::Matrix<double, 1, 4>::Zero();
-      hb(0, 0) = dy / range2;
-      hb(0, 1) = -dx / range2;
-      hb(0, 2) = -1.0;
-      const double variance = (hb * covariance_ * hb.transpose())(0, 0) + kBearingVariance;
-      if (bearingInnovation * bearingInnovation > kBearingGate * variance) {
-        useBearing = false;
-        ++skippedBearings_;
-      }
-    }
-    if (!useBearing) {
-      Eigen::Matrix<double, 2, 4> h = Eigen::Matrix<double, 2, 4>::Zero();
-      h(0, 2) = 1.0;
-      h(1, 3) = 1.0;
-      Eigen::Matrix<double, 2, 1> innovation(headingInnovation, speedInnovation);
-      Eigen::Matrix<double, 2, 2> noise = Eigen::Matrix<double, 2, 2>::Zero();
-      noise(0, 0) = kHeadingVariance;
-      noise(1, 1) = kSpeedVariance;
-      Correct<2>(innovation, h, noise);
-      return;
-    }
-    Eigen::Matrix<double, 3, 4> h = Eigen::Matrix<double, 3, 4>::Zero();
-    h(0, 2) = 1.0;
-    h(1, 3) = 1.0;
-    h(2, 0) = dy / range2;
-    h(2, 1) = -dx / range2;
-    h(2, 2) = -1.0;
-    Eigen::Matrix<double, 3, 1> innovation(headingInnovation, speedInnovation, bearingInnovation);
-    Eigen::Matrix<double, 3, 3> noise = Eigen::Matrix<double, 3, 3>::Zero();
-    noise(0, 0) = kHeadingVariance;
-    noise(1, 1) = kSpeedVariance;
-    noise(2, 2) = kBearingVariance;
-    Correct<3>(innovation, h, noise);
-  }
-
-  const Vector4& State() const { return state_; }
-  const Matrix4& Covariance() const { return covariance_; }
-  int SkippedBearings() const { return skippedBearings_; }
-
- private:
-  template <int N>
-  void Correct(const Eigen::Matrix<double, N, 1>& innovation, const Eigen::Matrix<double, N, 4>& h,
-               const Eigen::Matrix<double, N, N>& noise) {
-    const Eigen::Matrix<double, N, N> s = h * covariance_ * h.transpose() + noise;
-    const Eigen::Matrix<double, 4, N> gain = covariance_ * h.transpose() * s.inverse();
-    state_ += gain * innovation;
-    // Joseph form: stays symmetric positive semi-definite however large the gain.
-    const Matrix4 reduction = Matrix4::Identity() - gain * h;
-    covariance_ = reduction * covariance_ * reduction.transpose() + gain * noise * gain.transpose();
-    Symmetrise();
-  }
-
-  void Symmetrise() {
-    const Matrix4 transposed = covariance_.transpose();
-    covariance_ = (covariance_ + transposed) * 0.5;
-  }
-
-  Vector4 state_;
-  Matrix4 covariance_;
-  Matrix4 processNoise_;
-  double dt_;
-  PlanePoint landmark_;
-  bool gated_ = false;
-  int skippedBearings_ = 0;
-};
-
 // Symmetric square root of the symmetric positive semi-definite [[p, q], [q, r]]: by
 // Cayley-Hamilton (M + sI)^2 = (tr M + 2s) M with s = sqrt(det M).
 std::array<double, 3> SymmetricSquareRoot(double p, double q, double r) {
@@ -468,6 +324,10 @@ std::optional<std::string> ValidateOptions(const GeneratorOptions& options) {
       kNoiseModels.end()) {
     return "unknown noise model " + Quote(options.noiseModel) + " (choose uniform or drift)";
   }
+  if (!IsOutlierModel(options.outlierModel)) {
+    return "unknown outlier model " + Quote(options.outlierModel) +
+           " (choose uniform, near, biased or wrong-landmark)";
+  }
   if (std::find(kReferenceFilters.begin(), kReferenceFilters.end(), options.reference) ==
       kReferenceFilters.end()) {
     return "unknown reference filter " + Quote(options.reference) + " (choose ekf or gated-ekf)";
@@ -519,18 +379,20 @@ CommandParts CommandArguments(const GeneratorOptions& options) {
   for (const std::string& note : options.notes) {
     notes.push_back("--note " + Quote(note));
   }
-  return {"--shape " + options.shape + " --steps " + FormatInteger(std::int64_t{options.steps}) +
-              " --dt " + FormatNumber(options.dt) + " --landmark " + FormatNumber(landmark.x) +
-              " " + FormatNumber(landmark.y),
-          "--outlier-rate " + FormatNumber(options.outlierRate) + " --burst-length " +
-              FormatInteger(std::int64_t{options.burstLength}) + " --seed " +
-              FormatInteger(options.seed) + " --noise " + FormatNumber(options.noiseFraction) +
-              " --initial-sigma " + FormatNumber(options.initialPositionSigma) +
-              // Only a noise model and a reference other than the defaults are spelled out, so
-              // that the files made before the choices existed read the same.
-              (options.noiseModel == "uniform" ? "" : " --noise-model " + options.noiseModel) +
-              (options.reference == "ekf" ? "" : " --reference " + options.reference),
-          std::move(notes)};
+  return {
+      "--shape " + options.shape + " --steps " + FormatInteger(std::int64_t{options.steps}) +
+          " --dt " + FormatNumber(options.dt) + " --landmark " + FormatNumber(landmark.x) + " " +
+          FormatNumber(landmark.y),
+      "--outlier-rate " + FormatNumber(options.outlierRate) + " --burst-length " +
+          FormatInteger(std::int64_t{options.burstLength}) + " --seed " +
+          FormatInteger(options.seed) + " --noise " + FormatNumber(options.noiseFraction) +
+          " --initial-sigma " + FormatNumber(options.initialPositionSigma) +
+          // Only a noise model and a reference other than the defaults are spelled out, so
+          // that the files made before the choices existed read the same.
+          (options.noiseModel == "uniform" ? "" : " --noise-model " + options.noiseModel) +
+          (options.outlierModel == "uniform" ? "" : " --outlier-model " + options.outlierModel) +
+          (options.reference == "ekf" ? "" : " --reference " + options.reference),
+      std::move(notes)};
 }
 
 }  // namespace
@@ -586,6 +448,7 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
   scenario.dt = dt;
   scenario.landmark = landmark;
   scenario.records.resize(static_cast<std::size_t>(recordCount));
+  OutlierDraw outliers(options.outlierModel, landmark);
   for (std::size_t k = 0; k < scenario.records.size(); ++k) {
     ScenarioRecord& record = scenario.records[k];
     record.time = static_cast<double>(k) * dt;
@@ -614,23 +477,13 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
 
     if (bursts.Next(outlierEngine)) {
       record.outlier = true;
-      record.measuredBearing = UniformAngle(outlierEngine);
+      record.measuredBearing = outliers.Next(outlierEngine, bursts.Started(), record, bearingError);
     }
   }
-
-  // Both filters on the data, from the true first state.
-  std::vector<FilterRecord> measured;
-  measured.reserve(scenario.records.size());
-  for (const ScenarioRecord& record : scenario.records) {
-    measured.push_back({record.u1, record.u2, record.measuredHeading, record.measuredSpeed,
-                        record.measuredBearing});
-  }
-  const std::array<double, 4> initialState{track.x[0], track.y[0], track.heading[0],
-                                           track.speed[0]};
-  scenario.ekf =
-      RunReferenceFilter(dt, landmark, initialState, options.initialPositionSigma, measured, false);
-  scenario.gatedEkf =
-      RunReferenceFilter(dt, landmark, initialState, options.initialPositionSigma, measured, true);
+  // Both filters from the true start, on the measurements just made.
+  const FilterStart start = TruthStart(scenario.records.front(), options.initialPositionSigma);
+  scenario.ekf = RunKalmanFilter(scenario, KalmanVariant::kEkf, start);
+  scenario.gatedEkf = RunKalmanFilter(scenario, KalmanVariant::kGatedEkf, start);
   for (std::size_t k = 0; k < scenario.records.size(); ++k) {
     ScenarioRecord& record = scenario.records[k];
     const FilterPosition& reference =
@@ -645,29 +498,6 @@ SimulatedScenario SimulateScenario(const GeneratorOptions& options) {
     record.ellipseC = root[2];
   }
   return scenario;
-}
-
-FilterTrack RunReferenceFilter(double dt, PlanePoint landmark,
-                               const std::array<double, 4>& initialState,
-                               double initialPositionSigma,
-                               const std::vector<FilterRecord>& records, bool gated) {
-  const Vector4 state(initialState[0], initialState[1], initialState[2], initialState[3]);
-  Matrix4 covariance = Matrix4::Zero();
-  covariance(0, 0) = initialPositionSigma * initialPositionSigma;
-  covariance(1, 1) = covariance(0, 0);
-  covariance(2, 2) = kHeadingVariance;
-  covariance(3, 3) = kSpeedVariance;
-  ReferenceFilter filter(state, covariance, dt, landmark, gated);
-  FilterTrack track;
-  track.positions.reserve(records.size());
-  for (const FilterRecord& record : records) {
-    filter.Update(record.heading, record.speed, record.bearing);
-    const Matrix4& p = filter.Covariance();
-    track.positions.push_back({filter.State()(0), filter.State()(1), {p(0, 0), p(0, 1), p(1, 1)}});
-    filter.Predict(record.u1, record.u2);
-  }
-  track.skippedBearings = filter.SkippedBearings();
-  return track;
 }
 
 std::string FormatScenario(const GeneratorOptions& options, const SimulatedScenario& scenario) {
@@ -702,7 +532,12 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
   text += "%  1 time, 2 turn rate u1, 3 acceleration u2 (they move this record's state to the\n";
   text += "%  next record's), 4 x, 5 y, 6 measured heading, 7 measured speed, 8 measured bearing\n";
   text += "%  of the landmark from the heading, 9 true heading, 10 true speed, 11 reference x,\n";
-  text += "%  12 reference y, 13 outlier flag (1: the bearing is random), 14-16 ellipse a b c\n";
+  // The files of uniform outliers keep their words; the other models say what an outlier is below.
+  text +=
+      options.outlierModel == "uniform"
+          ? "%  12 reference y, 13 outlier flag (1: the bearing is random), 14-16 ellipse a b c\n"
+          : "%  12 reference y, 13 outlier flag (1: the bearing is an outlier), 14-16 ellipse a b "
+            "c\n";
   if (drifting) {
     text += "% noise: drift: the truth moves " + FormatNumber(kDriftShare) +
             " times the process noise 0.02 dt off the motion model\n";
@@ -719,6 +554,7 @@ std::string FormatScenario(const GeneratorOptions& options, const SimulatedScena
             FormatNumber(options.outlierRate) + " in bursts of " +
             FormatInteger(std::int64_t{options.burstLength}) + "\n";
   }
+  text += DescribeOutlierModel(options.outlierModel, scenario.landmark);
   if (options.reference == "gated-ekf") {
     text += "% reference: extended Kalman filter skipping a bearing whose normalised innovation\n";
     text += "%  squared exceeds " + FormatNumber(kBearingGate) +

@@ -100,6 +100,8 @@ struct GeneratorOptions {
   // those edges (noiseModel).
   double noiseFraction = 0.8;
   std::string noiseModel = "uniform";  // one of kNoiseModels
+  // What an outlier bearing is: one of kOutlierModels (generator/outlier_model.h).
+  std::string outlierModel = "uniform";
   // Standard deviation of the reference filter's initial x and y.
   double initialPositionSigma = 1.0;
   std::string reference = "ekf";        // one of kReferenceFilters: what lines 11-16 carry
@@ -132,11 +134,16 @@ struct ScenarioRecord {
   std::array<double, 3> positionCovariance{};
 };
 
-// One filter's position estimate after a record's measurements.
+// One filter's estimate after a record's measurements: the position with its covariance, the
+// heading and speed with their variances.
 struct FilterPosition {
   double x = 0.0;
   double y = 0.0;
   std::array<double, 3> covariance{};  // xx, xy, yy
+  double heading = 0.0;
+  double speed = 0.0;
+  double headingVariance = 0.0;
+  double speedVariance = 0.0;
 };
 
 // What one filter made of the whole scenario: one position per record, and the bearings it
@@ -144,6 +151,7 @@ struct FilterPosition {
 struct FilterTrack {
   std::vector<FilterPosition> positions;
   int skippedBearings = 0;
+  int resamplings = 0;  // a particle filter's resamplings
 };
 
 struct SimulatedScenario {

@@ -3,6 +3,11 @@
 
 Usage: plot-campaign.py DIR
 
+A campaign of the reference model (its runs.csv scores the filters beside the set estimate on
+the same steps) gets the figures of campaign_figures.py beside this script, from its
+summary.csv: estimators, by_<parameter> for each parameter that varies, and steps (that file
+says what each shows). A campaign of the landmark model gets:
+
 - containment: the share of estimated steps whose box holds the truth against the outlier rate,
   one curve per q;
 - width: the mean widths of x and y against the window length m;
@@ -10,11 +15,11 @@ Usage: plot-campaign.py DIR
   filters (plain and gated EKF), against the outlier rate.
 
 A campaign over scenario files (a bound_scale column) has the scale of the bounds on the x axis
-of containment and errors in place of the outlier rate.
+of containment and errors in place of the outlier rate. There every point is the mean over the
+runs that share its x value (and curve), with a 95 % confidence interval from Student's t.
 
-Every point is the mean over the runs that share its x value (and curve), with a 95 % confidence
-interval from Student's t. Exit status 3 when matplotlib is missing, 1 when DIR/runs.csv cannot
-be read or a plot cannot be written.
+Exit status 3 when matplotlib is missing, 1 when a file of DIR cannot be read or a plot cannot
+be written.
 """
 import csv
 import math
@@ -28,6 +33,10 @@ try:
     import matplotlib.pyplot as plt
 except ImportError:
     sys.exit(3)
+
+# The reference campaign's figures, beside this script (installed with it).
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import campaign_figures  # noqa: E402
 
 # Two-sided 95 % quantiles of Student's t for 1 to 30 degrees of freedom; the normal one beyond.
 T975 = [12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2.201, 2.179,
@@ -74,20 +83,8 @@ def draw(ax, points, label, **style):
 
 def save(fig, folder, name):
     fig.tight_layout()
-    png = os.path.join(folder, name + ".png")
-    svg = os.path.join(folder, name + ".svg")
     # No dates or versions in the files: the same runs give the same bytes.
-    try:
-        for path, options in ((png, {"dpi": 120, "metadata": {"Software": None}}),
-                              (svg, {"metadata": {"Date": None, "Creator": None}})):
-            try:
-                fig.savefig(path, **options)
-            except OSError as error:
-                # A full disk shows at the close, where the error names no file.
-                raise OSError(error.errno, error.strerror or str(error), path) from error
-    finally:
-        plt.close(fig)
-    return [png, svg]
+    return campaign_figures.save(fig, folder, name)
 
 
 def main():
@@ -102,8 +99,19 @@ def main():
         print(f"plot-campaign: cannot read runs.csv: {error}", file=sys.stderr)
         return 1
     matplotlib.rcParams["svg.hashsalt"] = "ordavex"
+    reference = bool(rows) and "scored_from" in rows[0]
+    if reference:
+        try:
+            summary, runs, setting = campaign_figures.read(folder)
+        except OSError as error:
+            print(f"plot-campaign: cannot read {error.filename}: {error.strerror}",
+                  file=sys.stderr)
+            return 1
     try:
-        written = plot(rows, folder)
+        if reference:
+            written = campaign_figures.figures(folder, summary, runs, setting)
+        else:
+            written = plot(rows, folder)
     except OSError as error:
         print(f"plot-campaign: cannot write {error.filename}: {error.strerror}", file=sys.stderr)
         return 1
@@ -112,6 +120,7 @@ def main():
 
 
 def plot(rows, folder):
+    """The landmark campaign's plots from its runs.csv."""
     written = []
     # Generated scenarios vary the outlier rate; scenario files have theirs, and vary the bounds.
     over_files = bool(rows) and "bound_scale" in rows[0]

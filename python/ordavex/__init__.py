@@ -579,6 +579,9 @@ def campaign(
     scenarios: Optional[Iterable[PathLike]] = None,
     scenario_list: Optional[PathLike] = None,
     bound_scale: _Values = None,
+    outlier_model: str = "uniform",
+    filter_start: str = "prior",
+    particles: int = 500,
     out: Optional[PathLike] = None,
     jobs: int = 0,
     progress: Optional[Callable[[int, int], None]] = None,
@@ -587,6 +590,8 @@ def campaign(
 
     Every parameter takes one value or a list; ``m``, ``q`` and ``bisection_limit`` default to
     the settings' values; ``seeds`` takes a range, a list or the command's text ("1-20,25").
+    ``outlier_model``, ``filter_start`` and ``particles`` are the command's ``--outlier-model``,
+    ``--filter-start`` and ``--particles``.
     Each run makes its scenario in memory and estimates it with one paving thread; ``jobs``
     runs go at a time (0: all cores). With ``out``, the folder holds the command's files
     (``runs.csv``, ``summary.csv``, ``journal.csv``, ``timings.csv``, ``campaign.ini``; no
@@ -645,6 +650,9 @@ def campaign(
     options.arithmetic = arithmetic
     options.noise_model = noise_model
     options.window_noise = bool(window_noise)
+    options.outlier_model = outlier_model
+    options.filter_start = filter_start
+    options.particles = str(particles)
     scratch = None
     if out is None:
         scratch = tempfile.mkdtemp(prefix="ordavex-campaign-")

@@ -211,7 +211,8 @@ def campaign_summary(
     ax: Optional["Axes"] = None,
 ) -> "Axes":
     """A metric of a campaign's summary against one parameter, one curve per value of another,
-    with the 95 % confidence intervals as error bars.
+    with the 95 % confidence intervals as error bars (Wilson's for a share, Student's t for a
+    mean).
 
     ``result`` is a :class:`ordavex.CampaignResult`; ``metric`` a metric of summary.csv
     (containment, mean_width_x, mean_error_bound, ...), ``x`` and ``curves`` parameter columns.
@@ -220,13 +221,19 @@ def campaign_summary(
     ax = _axes(ax)
     summary = result.summary
     mean = summary[metric + "_mean"]
-    ci = np.nan_to_num(summary[metric + "_ci95"], nan=0.0)
+    if metric + "_lo" in summary:
+        # A share: its Wilson interval, which need not be symmetric.
+        lower = np.nan_to_num(mean - summary[metric + "_lo"], nan=0.0)
+        upper = np.nan_to_num(summary[metric + "_hi"] - mean, nan=0.0)
+        ci = np.vstack([lower, upper])
+    else:
+        ci = np.nan_to_num(summary[metric + "_ci95"], nan=0.0)
     xs = summary[x]
     groups = summary[curves]
     for value in sorted(set(groups.tolist())):
         rows = np.flatnonzero(groups == value)
         rows = rows[np.argsort(xs[rows], kind="stable")]
-        ax.errorbar(xs[rows], mean[rows], yerr=ci[rows], marker="o", capsize=3,
+        ax.errorbar(xs[rows], mean[rows], yerr=ci[..., rows], marker="o", capsize=3,
                     label=f"{curves} = {value}")
     units = {"outlier_rate": "outlier rate (share of bearings)", "m": "window length m",
              "q": "tolerated outliers q", "noise": "noise (share of the error bounds)",
@@ -237,6 +244,6 @@ def campaign_summary(
                     "mean_width_x": "mean width of x (m)", "mean_width_y": "mean width of y (m)",
                     "mean_error_bound": "error bound (m)", "ekf_mean_error": "EKF mean error (m)"}
     ax.set_ylabel(metric_units.get(metric, metric))
-    ax.set_title(f"{metric}: mean and 95 % CI over the seeds", fontsize="medium")
+    ax.set_title(f"{metric}: mean and 95 % interval over the seeds", fontsize="medium")
     ax.legend(loc="best", fontsize="small")
     return ax

@@ -14,6 +14,7 @@
 
 #include "experiment/campaign.h"
 #include "experiment/campaign_folder.h"
+#include "experiment/campaign_reports.h"
 #include "experiment/campaign_runner.h"
 #include "experiment/campaign_setup.h"
 #include "experiment/landmark_campaign.h"
@@ -129,8 +130,8 @@ py::dict Campaign(const CampaignOptions& options, const py::object& settings, in
   std::string summaryCsv;
   try {
     folder->WriteRuns();
-    summaryCsv = SummaryCsv(Summarize(folder->Rows(), setup.layout), setup.layout);
-    folder->WriteFile("summary.csv", summaryCsv);
+    setup.summarize(*folder);
+    summaryCsv = FileText(folder->Dir() / "summary.csv");
     runsCsv = FileText(folder->Dir() / "runs.csv");
   } catch (const CampaignError& e) {
     if (!failure) {
@@ -197,7 +198,10 @@ void BindCampaign(py::module_& m) {
       .def_readwrite("field_of_view", &CampaignOptions::fieldOfView)
       .def_readwrite("scenarios", &CampaignOptions::scenarios)
       .def_readwrite("scenario_list", &CampaignOptions::scenarioList)
-      .def_readwrite("bound_scale", &CampaignOptions::boundScale);
+      .def_readwrite("bound_scale", &CampaignOptions::boundScale)
+      .def_readwrite("outlier_model", &CampaignOptions::outlierModel)
+      .def_readwrite("filter_start", &CampaignOptions::filterStart)
+      .def_readwrite("particles", &CampaignOptions::particles);
   m.def("_campaign", &Campaign, py::arg("options"), py::arg("settings"), py::arg("jobs"),
         py::arg("progress"),
         "The campaign behind ordavex.campaign(): runs it in the folder options.out and returns "

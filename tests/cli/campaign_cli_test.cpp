@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/campaign_files.h"
+#include "tests/support/lines.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -79,8 +80,9 @@ TEST_F(CampaignCommand, WritesRunsSummaryTimingsAndItsOwnConfig) {
   EXPECT_EQ(Rows(Reference("summary.csv")).size(), 4u);
   const std::string& out = Reference("out");
   EXPECT_THAT(out, HasSubstr("campaign: 12 runs (4 combinations x 3 seeds), outputs in ref"));
-  EXPECT_THAT(out, HasSubstr("outlier_rate  q  runs  contained %"));
-  EXPECT_THAT(out, HasSubstr("wrote ref/runs.csv, summary.csv, timings.csv, campaign.ini"));
+  EXPECT_THAT(out, HasSubstr("outlier_rate  q  runs        contained %"));
+  EXPECT_THAT(out, HasSubstr("wrote ref/runs.csv, summary.csv, comparisons.csv, summary.tex, "
+                             "timings.csv, campaign.ini"));
 }
 
 TEST_F(CampaignCommand, GuaranteeHoldsAndTheGatedFilterBeatsThePlainOne) {
@@ -146,11 +148,23 @@ TEST_P(CampaignInterrupt, KeepsTheFinishedRunsAndSaysHowToGoOn) {
   EXPECT_EQ(*code, GetParam().exitCode) << err;
   EXPECT_THAT(err, HasSubstr("campaign: interrupted after"));
   EXPECT_THAT(err, HasSubstr("the same command does the missing runs"));
-  // runs.csv holds the finished runs, in run order.
+  // runs.csv holds the finished runs, in run order: its lines are some of the full file's, in
+  // the same order (the runs are handed out seed by seed across the combinations).
   const std::string partial = Read("c/runs.csv");
   const std::string& full = Reference("runs.csv");
   EXPECT_LT(partial.size(), full.size());
-  EXPECT_EQ(full.compare(0, partial.size(), partial), 0);
+  const std::vector<std::string> partialLines = testing::Lines(partial);
+  const std::vector<std::string> fullLines = testing::Lines(full);
+  ASSERT_GE(partialLines.size(), 2u);
+  EXPECT_EQ(partialLines.front(), fullLines.front());
+  std::size_t at = 1;
+  for (std::size_t i = 1; i < partialLines.size(); ++i) {
+    while (at < fullLines.size() && fullLines[at] != partialLines[i]) {
+      ++at;
+    }
+    EXPECT_LT(at, fullLines.size())
+        << "not a finished run of the full campaign, or out of order: " << partialLines[i];
+  }
   const ProgramResult resumed = Campaign(kCampaign + " --out c");
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
   EXPECT_EQ(Read("c/runs.csv"), full);
@@ -188,6 +202,40 @@ TEST_F(CampaignCommand, InheritedIgnoredSigintStaysIgnored) {
                 "sleep 0.02; done; kill -INT $pid; wait $pid; }");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Read("c/runs.csv"), Reference("runs.csv"));
+}
+
+// campaign.ini carries the settings' values: from another folder, with the settings file gone,
+// it makes the same runs byte for byte.
+TEST_F(CampaignCommand, ConfigFileFromAnotherFolderMakesTheSameRuns) {
+  ASSERT_EQ(Campaign(kCampaign + " --out first --jobs 2 --outlier-model biased").exitCode, 0);
+  fs::create_directory(dir_.Path() / "elsewhere");
+  fs::rename(dir_.Path() / "observer.txt", dir_.Path() / "moved.txt");
+  const ProgramResult again =
+      RunProgram(dir_, "cd elsewhere && " + kCli +
+                           " campaign --config ../first/campaign.ini --out again "
+                           "--no-plots");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(Read("elsewhere/again/runs.csv"), Read("first/runs.csv"));
+  EXPECT_EQ(Read("elsewhere/again/summary.csv"), Read("first/summary.csv"));
+  EXPECT_THAT(Read("first/campaign.ini"), HasSubstr("\noutlier-model=biased\n"));
+  EXPECT_THAT(Read("first/campaign.ini"), HasSubstr("\nsettings-values=\"20 "));
+}
+
+// A folder of a version without the baselines' options holds runs without their columns: it is
+// refused, by name, rather than resumed with rows of two kinds.
+TEST_F(CampaignCommand, FolderOfAnEarlierVersionIsRefusedWithWhatIsMissing) {
+  ASSERT_EQ(Campaign("campaign --steps 30 --seeds 1-2 --out c --no-plots").exitCode, 0);
+  std::string ini = Read("c/campaign.ini");
+  for (const char* line : {"outlier-model=uniform\n", "filter-start=prior\n", "particles=500\n"}) {
+    const std::size_t at = ini.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    ini.erase(at, std::string(line).size());
+  }
+  dir_.Write("c/campaign.ini", ini);
+  const ProgramResult old = Campaign("campaign --steps 30 --seeds 1-3 --out c --no-plots");
+  EXPECT_NE(old.exitCode, 0);
+  EXPECT_THAT(old.err, HasSubstr("has no line for --particles"));
+  EXPECT_THAT(old.err, HasSubstr("another version of the program wrote it. Give another --out"));
 }
 
 TEST_F(CampaignCommand, ConfigFileMakesTheSameCampaignAgain) {
@@ -409,7 +457,8 @@ TEST_F(CampaignCommand, PlotsArePngAndSvgBesideTheRuns) {
   const ProgramResult result = Campaign("campaign --steps 40 --m 10,20 --seeds 1-2 --out c");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_THAT(result.err, Not(HasSubstr("no plots")));
-  for (const char* name : {"containment", "width", "errors"}) {
+  // One figure of every estimator, one per varied parameter, and the per-step bands.
+  for (const char* name : {"estimators", "by_m", "steps"}) {
     const std::string png = Read(std::string("c/") + name + ".png");
     const std::string svg = Read(std::string("c/") + name + ".svg");
     EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << name;
@@ -419,10 +468,10 @@ TEST_F(CampaignCommand, PlotsArePngAndSvgBesideTheRuns) {
 
 TEST_F(CampaignCommand, PlotThatCannotBeWrittenFailsTheCampaign) {
   fs::create_directory(dir_.Path() / "c");
-  fs::create_symlink("/dev/full", dir_.Path() / "c/width.png");
+  fs::create_symlink("/dev/full", dir_.Path() / "c/by_m.png");
   const ProgramResult result = Campaign("campaign --steps 40 --m 10,20 --seeds 1-2 --out c");
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.err, HasSubstr("cannot write c/width.png: No space left on device"));
+  EXPECT_THAT(result.err, HasSubstr("cannot write c/by_m.png: No space left on device"));
   EXPECT_THAT(result.err, HasSubstr("campaign: the plotting script failed"));
 }
 

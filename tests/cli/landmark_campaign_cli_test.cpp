@@ -111,7 +111,10 @@ TEST_F(LandmarkCampaign, WritesRunsSummaryAndItsConfigWithBothFiltersBesideTheSe
   EXPECT_EQ(summary[0].at("guarantee_held_mean"), "1");
   const std::string& out = Reference("out");
   EXPECT_THAT(out, HasSubstr("campaign: 6 runs (2 combinations x 3 seeds), outputs in ref"));
-  EXPECT_THAT(out, HasSubstr("outlier_rate  runs  contained %"));
+  EXPECT_THAT(out, HasSubstr("outlier_rate  runs        contained %"));
+  // Shares with their Wilson interval, as for the reference model.
+  EXPECT_THAT(out, HasSubstr("100 [43.9, 100]"));
+  EXPECT_EQ(summary[0].at("guarantee_held_hi"), "1");
   EXPECT_THAT(out, HasSubstr("gated EKF error"));
   const std::string& ini = Reference("campaign.ini");
   EXPECT_THAT(ini, HasSubstr("\nmodel=landmarks\n"));

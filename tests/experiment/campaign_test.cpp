@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/fixtures.h"
+
 namespace ordavex {
 namespace {
 
@@ -10,12 +12,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 ObserverSettings Base() {
-  ObserverSettings s;
-  s.m = 20;
-  s.q = 8;
-  s.bisectionLimit = 5;
-  s.initialBounds = {0, 20, -9, 19, -4.7, -1.6, 0.5, 2.5};
-  return s;
+  return testing::ShippedObserverSettings();
 }
 
 TEST(CampaignSeeds, TakeListsAndRangesInTheOrderGiven) {
@@ -222,7 +219,11 @@ TEST(CampaignIniFile, HoldsEveryOptionAndReadsBackToTheSameIdentity) {
   EXPECT_THAT(ini, HasSubstr("[campaign]\nshape=loop,zigzag\nsteps=1000\noutlier-rate=0.05,0.1\n"
                              "burst-length=1\nnoise=0.8\nm=20\nq=8\nbisection-limit=5\n"
                              "seeds=1-3,9\narithmetic=reference\nnoise-model=uniform\n"
-                             "window-noise=false\nsettings=\"my settings.txt\"\n"
+                             "window-noise=false\noutlier-model=uniform\nfilter-start=prior\n"
+                             "particles=500\n"
+                             "; the settings' values, in the order of a settings file's value "
+                             "lines (read from \"my settings.txt\")\n"
+                             "settings-values=\"20 8 0 5 0 20 -9 19 -4.7 -1.6 0.5 2.5\"\n"
                              "out=\"results\"\n"));
   EXPECT_THAT(ini, HasSubstr("; settings values: reserved 0, prior 0 20 -9 19 -4.7 -1.6 0.5 2.5"));
   EXPECT_EQ(ReadIdentity(ini, "campaign.ini"), IdentityOf(grid, Base()));

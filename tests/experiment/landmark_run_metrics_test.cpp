@@ -155,7 +155,12 @@ TEST(LandmarkSummaryLayout, GroupsBySeedlessParametersAndCountsTheRunsThatHeldTh
   EXPECT_DOUBLE_EQ(metric("guarantee_held").mean, 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(metric("lost").mean, 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(metric("guarantee_containment").mean, (1.0 + 1.0 + 39.0 / 40.0) / 3.0);
-  EXPECT_THAT(SummaryCsv(summary, layout), HasSubstr(",guarantee_held_mean,guarantee_held_ci95,"));
+  // A share of runs: its Wilson interval and the runs behind it.
+  EXPECT_THAT(
+      SummaryCsv(summary, layout),
+      HasSubstr(",guarantee_held_mean,guarantee_held_lo,guarantee_held_hi,guarantee_held_n,"));
+  ASSERT_TRUE(metric("guarantee_held").share.has_value());
+  EXPECT_NEAR((*metric("guarantee_held").share)[0], 0.20766, 1e-5);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(CampaignRun, GatedFilterBeatsThePlainOneOnBursts) {
     const RunMetrics metrics = EvaluateRun(MakeRun("eight", 300, 0.15, 4, seed), Shipped());
     EXPECT_LT(metrics.gatedEkf.meanError, metrics.ekf.meanError) << "seed " << seed;
     EXPECT_LT(metrics.gatedEkf.maxError, metrics.ekf.maxError) << "seed " << seed;
-    EXPECT_GT(metrics.gatedEkf.inside3Sigma, metrics.ekf.inside3Sigma) << "seed " << seed;
+    EXPECT_GT(metrics.gatedEkf.inside, metrics.ekf.inside) << "seed " << seed;
     EXPECT_GT(metrics.gatedSkipped, 0);
   }
 }

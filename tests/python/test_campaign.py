@@ -117,3 +117,15 @@ def test_campaign_settings_of_the_other_model_are_refused():
         ordavex.campaign(model="landmarks", settings=DATA_DIR / "observer.txt")
     with pytest.raises(ValueError, match="the reference model takes reference settings, not landmark"):
         ordavex.campaign(model="reference", settings=DATA_DIR / "landmarks.txt")
+
+
+def test_campaign_baseline_options_equal_the_command(cli, shipped):
+    done = run_cli(cli, "campaign", "--steps", "120", "--outlier-model", "biased", "--burst-length",
+                   "3", "--filter-start", "truth", "--particles", "50", "--seeds", "1-2",
+                   "--no-plots", "--out", "cli", cwd=shipped)
+    assert done.returncode == 0, done.stderr
+    result = ordavex.campaign(steps=120, outlier_model="biased", burst_length=3,
+                              filter_start="truth", particles=50, seeds="1-2",
+                              settings=shipped / "observer.txt", out=shipped / "python")
+    assert result.runs_csv == (shipped / "cli" / "runs.csv").read_text()
+    assert result.summary["pf_inside_3sigma_lo"].shape == (1,)

@@ -87,8 +87,11 @@ def test_values_the_settings_check_refuses(shipped):
         ({"seeds": "5-1"}, '--seeds: the range "5-1" runs backwards'),
         ({"outlier_rate": ["x"]}, '--outlier-rate: "x" is not a finite number'),
         ({"arithmetic": "exact"}, "--arithmetic"),
+        ({"outlier_model": "sideways"}, '--outlier-model: "sideways" is none of'),
+        ({"filter_start": "middle"}, '--filter-start: "middle" is neither prior nor truth'),
+        ({"particles": 0}, "--particles: 0 is not between 1 and 100000"),
     ],
-    ids=["refused", "seeds", "rate", "arithmetic"],
+    ids=["refused", "seeds", "rate", "arithmetic", "outlier-model", "filter-start", "particles"],
 )
 def test_campaign_refuses_what_the_command_refuses(shipped, options, message):
     with pytest.raises(ordavex.OptionError) as caught:

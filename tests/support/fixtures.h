@@ -4,7 +4,19 @@
 #include <cstdio>
 #include <string>
 
+#include "observer/observer.h"
+
 namespace ordavex::testing {
+
+// The values of the shipped settings file data/observer.txt.
+inline ObserverSettings ShippedObserverSettings() {
+  ObserverSettings s;
+  s.m = 20;
+  s.q = 8;
+  s.bisectionLimit = 5;
+  s.initialBounds = {0, 20, -9, 19, -4.7, -1.6, 0.5, 2.5};
+  return s;
+}
 
 // Settings file text: m, q, reserved, bisectionLimit, then the eight prior bounds.
 inline std::string SettingsText(int m, int q, int bisectionLimit,
